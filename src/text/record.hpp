@@ -1,0 +1,19 @@
+// Free-form records: a blank, the items separated by blanks, a line feed.
+#pragma once
+
+#include <cstdint>
+#include <initializer_list>
+#include <string_view>
+#include <variant>
+
+#include "text/connection.hpp"
+
+namespace anglerot::text {
+
+using Item = std::variant<std::string_view, std::int32_t, float>;
+
+// Builds the record and hands it to `to`, which becomes the current connection
+// for diagnostics. The caller has set the locus (run::Operation).
+void write_record(Connection& to, std::initializer_list<Item> items);
+
+}  // namespace anglerot::text
