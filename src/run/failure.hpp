@@ -1,4 +1,4 @@
-// Locus, current connection and the two ways a run ends (normal stop, fatal stop).
+// Locus, current connection and the ways a run ends (normal stop, fatal stops).
 #pragma once
 
 #include <string_view>
@@ -11,6 +11,13 @@ inline constexpr const char* rotation_source = "rotationREMIX";
 // Unit numbers that diagnostics name.
 inline constexpr int standard_output_unit = 6;
 inline constexpr int file_unit = 27;
+
+// Exit statuses.
+inline constexpr int status_normal = 0;
+inline constexpr int status_memory = 1;
+inline constexpr int status_runtime = 2;
+inline constexpr int status_unmeasurable = 3;
+inline constexpr int status_reentered = 4;
 
 // Sets the locus for the lifetime of one file or console operation and clears
 // it (with the current connection) when the operation has finished.
@@ -26,9 +33,11 @@ public:
 // (standard output has none).
 void set_current_connection(int unit, const char* name);
 
-// The fatal stops. Neither returns.
+// The stops. None returns.
 [[noreturn]] void runtime_failure(std::string_view text);
 [[noreturn]] void system_failure(std::string_view text);
+// The input was read but cannot be measured: trace line, error line, status 3.
+[[noreturn]] void unmeasurable_input(std::string_view text);
 [[noreturn]] void normal_stop();
 
 // The last step of every stop. The program's own is _exit(); tests and fuzzers

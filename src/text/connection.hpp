@@ -26,39 +26,52 @@ public:
     // write_out(), ending the run with the run-time failure on a refusal.
     void write_out_or_fail();
 
-    // Drops buffered text without writing it (a test or fuzzer starting anew).
-    void discard() { used_ = 0; }
+    // A connection opened for reading only refuses every record.
+    void forbid_writing() { read_only_ = true; }
+
+    // Closes the descriptor (once). Returns false with errno set on a refusal.
+    bool close();
+
+    // Drops buffered text and tests again for a terminal (a test or fuzzer
+    // starting anew).
+    void reset();
 
     int fd() const { return fd_; }
     int unit() const { return unit_; }
     const char* name() const { return name_; }
     bool write_through() const { return write_through_; }
     bool cut_after_record() const { return cut_after_record_; }
-    void clear_cut_after_record() { cut_after_record_ = false; }
     std::size_t buffered() const { return used_; }
 
 private:
     void put(std::string_view piece);
+    void cut();
 
     int fd_;
     int unit_;
     const char* name_;
     bool write_through_;
     bool cut_after_record_;
+    bool read_only_ = false;
     std::size_t used_ = 0;
     std::array<char, buffer_size> buffer_{};
 };
 
-// Standard output, connection 6, open for the whole run.
+// Standard output, connection 6, open for the whole run; never cut or closed.
 Connection& standard_output();
 
 // Hands the buffered text of every open connection to the system. With
-// `examine` a refusal ends the run with the run-time failure; without it
-// (inside the fatal stop) refusals are ignored.
+// `examine` a refusal ends the run with the run-time failure. Without it
+// (inside the fatal stop) refusals are ignored and every connection other
+// than standard output is closed.
 void write_out_all(bool examine);
 
-// Registers the result file while it is open, so that write_out_all sees it.
+// The result file registers itself while it is open, so that write_out_all
+// sees it.
 void register_connection(Connection* connection);
 void unregister_connection(Connection* connection);
+
+// Forgets every buffered byte and every registered connection.
+void reset_connections();
 
 }  // namespace anglerot::text

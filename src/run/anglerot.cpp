@@ -1,0 +1,38 @@
+// anglerot: the run sequence.
+#include <csignal>
+
+#include "analysis/fp_environment.hpp"
+#include "image/loader.hpp"
+#include "image/raster.hpp"
+#include "run/failure.hpp"
+#include "run/file_access.hpp"
+#include "run/search.hpp"
+
+using namespace anglerot;
+
+namespace {
+
+void reserve_or_fail(const image::Raster& raster) {
+    if (!raster.reserved()) run::system_failure("Memory allocation failed");
+}
+
+}  // namespace
+
+int main() {
+    analysis::set_fp_environment();
+    run::hold_standard_descriptors();
+    // A refused write must end in a diagnostic, not in a silent signal death.
+    std::signal(SIGPIPE, SIG_IGN);
+    std::signal(SIGXFSZ, SIG_IGN);
+
+    image::Raster source;
+    reserve_or_fail(source);
+    image::Raster strip;
+    reserve_or_fail(strip);
+    image::Raster rotated;
+    reserve_or_fail(rotated);
+
+    const image::ImageSize size = image::load(source);
+    run::search(source, size.width, size.height, strip, rotated);
+    run::normal_stop();
+}

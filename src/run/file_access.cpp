@@ -1,0 +1,57 @@
+#include "run/file_access.hpp"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+namespace anglerot::run {
+
+namespace {
+
+bool allowed(const char* path, int what) { return faccessat(AT_FDCWD, path, what, AT_EACCESS) == 0; }
+
+}  // namespace
+
+OpenedFile open_by_name(const char* name, bool create) {
+    const char* judged = allowed(name, F_OK) ? name : ".";
+    const bool may_read = allowed(judged, R_OK);
+    const bool may_write = allowed(judged, W_OK);
+
+    OpenedFile opened;
+    int flags = O_RDWR;
+    if (may_read && !may_write) {
+        flags = O_RDONLY;
+        opened.access = Access::read_only;
+    } else if (may_write && !may_read) {
+        flags = O_WRONLY;
+        opened.access = Access::write_only;
+    }
+    if (create) flags |= O_CREAT;
+    // O_NONBLOCK only for the open itself: a FIFO without a writer must not
+    // hang the run.
+    int fd = open(name, flags | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0666);
+    if (fd < 0) {
+        opened.error = errno;
+        return opened;
+    }
+    int status = fcntl(fd, F_GETFL);
+    if (status >= 0) fcntl(fd, F_SETFL, status & ~O_NONBLOCK);
+    opened.fd = fd;
+    return opened;
+}
+
+void hold_standard_descriptors() {
+    for (int fd = 0; fd <= 2; ++fd) {
+        if (fcntl(fd, F_GETFD) == -1 && errno == EBADF) {
+            // open() takes the lowest free number, which is this one.
+            int held = open("/dev/null", O_RDONLY);
+            if (held >= 0 && held != fd) {
+                dup2(held, fd);
+                close(held);
+            }
+        }
+    }
+}
+
+}  // namespace anglerot::run

@@ -1,0 +1,118 @@
+#include "run/search.hpp"
+
+#include <array>
+#include <bit>
+#include <cmath>
+#include <optional>
+#include <string_view>
+
+#include "analysis/cmax.hpp"
+#include "analysis/rotationREMIX.hpp"
+#include "run/failure.hpp"
+#include "text/record.hpp"
+#include "text/result_file.hpp"
+
+namespace anglerot::run {
+
+namespace {
+
+constexpr float first_step = std::bit_cast<float>(0x3cf5c28fu);  // the single nearest 0.03
+constexpr float pi = std::bit_cast<float>(0x40490fdbu);
+
+using analysis::cmax;
+
+void copy_strip(const image::Raster& source, std::int32_t strip_start, std::int32_t height, image::Raster& strip) {
+    for (std::int32_t j = 1; j <= height; ++j) {
+        const auto from = source.row(j).subspan(static_cast<std::size_t>(strip_start - 1), strip_width);
+        auto to = strip.row(j);
+        for (int k = 0; k < strip_width; ++k) to[static_cast<std::size_t>(k)] = from[static_cast<std::size_t>(k)];
+    }
+}
+
+// One turn of the strip and its measurement: the peak value.
+std::int32_t measure(const image::Raster& strip, std::int32_t height, float centre_x, float centre_y, float angle,
+                     image::Raster& rotated) {
+    analysis::rotation(strip, strip_width, height, centre_x, centre_y, angle, rotated);
+    std::int32_t peak = 0;
+    std::int32_t unused_column = 0;
+    cmax(rotated, strip_width, height, peak, unused_column);
+    return peak;
+}
+
+float stored(long double value) { return static_cast<float>(value); }
+
+}  // namespace
+
+void search(const image::Raster& source, std::int32_t width, std::int32_t height, image::Raster& strip,
+            image::Raster& rotated) {
+    // Set-up.
+    const float centre_x = static_cast<float>(width / 2);
+    const float centre_y = static_cast<float>(height / 2);
+    std::int32_t best_peak = 0;
+    std::int32_t peak_column = 0;
+    cmax(source, width, height, best_peak, peak_column);
+    if (best_peak <= 0) unmeasurable_input("No image column from column 10 on has a positive mean brightness");
+
+    float angle = 0.0f;
+    std::int32_t trials = 0;
+    const float tolerance = stored(1.0L / static_cast<long double>(height));
+    float step = first_step;
+    std::array<float, trial_capacity + 1> angle_history{};
+    std::array<std::int32_t, trial_capacity + 1> peak_history{};
+
+    const std::int32_t strip_start = peak_column - strip_width <= 0 ? 1 : peak_column - strip_width;
+    bool converged = true;
+
+    while (std::fabs(step) > tolerance) {
+        if (trials == trial_capacity) {
+            converged = false;
+            break;
+        }
+        angle = stored(static_cast<long double>(angle) + step);
+        {
+            Operation op(main_source, 68);
+            text::write_record(text::standard_output(),
+                               {std::string_view("Colonne maximale="), peak_column});
+        }
+        copy_strip(source, strip_start, height, strip);
+        const std::int32_t trial_peak = measure(strip, height, centre_x, centre_y, angle, rotated);
+        ++trials;
+        if (trial_peak > best_peak) best_peak = trial_peak;
+        if (trial_peak < best_peak) {
+            // Half the step is exact; each of the three moves is rounded on its own.
+            const long double half = static_cast<long double>(step) / 2;
+            angle = stored(angle + half);
+            const std::int32_t peak_ahead = measure(strip, height, centre_x, centre_y, angle, rotated);
+            angle = stored(static_cast<long double>(angle) - step);
+            const std::int32_t peak_behind = measure(strip, height, centre_x, centre_y, angle, rotated);
+            angle = stored(angle + half);
+            if (peak_behind > peak_ahead) step = stored(-half);
+        }
+        peak_history[static_cast<std::size_t>(trials)] = trial_peak;
+        angle_history[static_cast<std::size_t>(trials)] = angle;
+    }
+
+    // Selection: the first strictly greater peak, starting from 0.
+    std::int32_t best_value = 0;
+    std::optional<std::int32_t> chosen;
+    for (std::int32_t i = 1; i <= trials; ++i) {
+        if (peak_history[static_cast<std::size_t>(i)] > best_value) {
+            best_value = peak_history[static_cast<std::size_t>(i)];
+            chosen = i;
+        }
+    }
+
+    {
+        Operation op(main_source, 122);
+        text::write_record(text::standard_output(),
+                           {std::string_view("Le nombre d'iterations pour converger="), trials});
+    }
+    if (!converged) unmeasurable_input("The angle search did not converge within 555 trials");
+    if (!chosen) unmeasurable_input("No trial gave a positive peak: no angle to write to rota.in");
+
+    const long double chosen_angle = angle_history[static_cast<std::size_t>(*chosen)];
+    const float degrees = stored(chosen_angle * 180 / pi);
+    text::write_result_file(degrees);
+}
+
+}  // namespace anglerot::run

@@ -1,0 +1,144 @@
+#include "text/connection.hpp"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "run/failure.hpp"
+
+namespace anglerot::text {
+
+namespace {
+
+Connection* registered = nullptr;  // the result file, while it is open
+
+[[noreturn]] void refused(int error) { run::runtime_failure(std::strerror(error)); }
+
+// Writes all of [data, data + size); returns the count written before a refusal.
+std::size_t write_all(int fd, const char* data, std::size_t size, int& error) {
+    std::size_t done = 0;
+    while (done < size) {
+        ssize_t n = ::write(fd, data + done, size - done);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            error = errno;
+            return done;
+        }
+        if (n == 0) {
+            error = EIO;
+            return done;
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    return done;
+}
+
+}  // namespace
+
+Connection::Connection(int fd, int unit, const char* name, bool cut_after_record)
+    : fd_(fd), unit_(unit), name_(name), write_through_(isatty(fd) == 1), cut_after_record_(cut_after_record) {}
+
+void Connection::put_record(std::string_view characters) {
+    run::set_current_connection(unit_, name_);
+    if (read_only_) run::runtime_failure("Cannot write to file opened for READ");
+    put(characters);
+    if (write_through_) write_out_or_fail();
+    put("\n");
+    if (write_through_) write_out_or_fail();
+    if (cut_after_record_) {
+        write_out_or_fail();
+        cut();
+    }
+}
+
+void Connection::put(std::string_view piece) {
+    if (piece.size() > buffer_size - used_) {
+        write_out_or_fail();
+        if (piece.size() > buffer_size) {
+            int error = 0;
+            if (write_all(fd_, piece.data(), piece.size(), error) != piece.size()) refused(error);
+            return;
+        }
+    }
+    std::memcpy(buffer_.data() + used_, piece.data(), piece.size());
+    used_ += piece.size();
+}
+
+// Whatever the file held beyond the record goes; a device or a pipe has
+// nothing to cut.
+void Connection::cut() {
+    struct stat info {};
+    if (fstat(fd_, &info) != 0) refused(errno);
+    if (S_ISREG(info.st_mode)) {
+        off_t end = lseek(fd_, 0, SEEK_CUR);
+        if (end < 0) refused(errno);
+        if (ftruncate(fd_, end) != 0) refused(errno);
+        if (lseek(fd_, 0, SEEK_END) < 0) refused(errno);
+    }
+    cut_after_record_ = false;
+}
+
+bool Connection::write_out() {
+    if (used_ == 0 || fd_ < 0) return true;
+    int error = 0;
+    std::size_t done = write_all(fd_, buffer_.data(), used_, error);
+    if (done == used_) {
+        used_ = 0;
+        return true;
+    }
+    // Keep what was refused for the next write-out.
+    std::memmove(buffer_.data(), buffer_.data() + done, used_ - done);
+    used_ -= done;
+    errno = error;
+    return false;
+}
+
+void Connection::write_out_or_fail() {
+    if (!write_out()) refused(errno);
+}
+
+bool Connection::close() {
+    if (fd_ < 0) return true;
+    int fd = fd_;
+    fd_ = -1;
+    return ::close(fd) == 0;
+}
+
+void Connection::reset() {
+    used_ = 0;
+    write_through_ = isatty(fd_) == 1;
+}
+
+Connection& standard_output() {
+    static Connection connection(1, run::standard_output_unit, nullptr, false);
+    return connection;
+}
+
+void write_out_all(bool examine) {
+    if (examine) {
+        standard_output().write_out_or_fail();
+        if (registered != nullptr) registered->write_out_or_fail();
+        return;
+    }
+    standard_output().write_out();
+    if (registered != nullptr) {
+        registered->write_out();
+        registered->close();
+        registered = nullptr;
+    }
+}
+
+void register_connection(Connection* connection) { registered = connection; }
+
+void unregister_connection(Connection* connection) {
+    if (registered == connection) registered = nullptr;
+}
+
+void reset_connections() {
+    standard_output().reset();
+    registered = nullptr;
+}
+
+}  // namespace anglerot::text

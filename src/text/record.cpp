@@ -1,0 +1,34 @@
+#include "text/record.hpp"
+
+#include <string>
+
+#include "text/integer_format.hpp"
+#include "text/real_format.hpp"
+
+namespace anglerot::text {
+
+void write_record(Connection& to, std::initializer_list<Item> items) {
+    // Reused from record to record; it grows only when a record outgrows it.
+    static std::string record;
+    record.assign(1, ' ');
+    bool first = true;
+    bool previous_was_text = false;
+    for (const Item& item : items) {
+        const bool is_text = std::holds_alternative<std::string_view>(item);
+        if (!first && !(is_text && previous_was_text)) record += ' ';
+        if (is_text) {
+            record += std::get<std::string_view>(item);
+        } else if (std::holds_alternative<std::int32_t>(item)) {
+            char digits[integer_text_capacity];
+            record.append(digits, format_integer(std::get<std::int32_t>(item), digits));
+        } else {
+            char digits[real_text_capacity];
+            record.append(digits, format_real(std::get<float>(item), digits));
+        }
+        first = false;
+        previous_was_text = is_text;
+    }
+    to.put_record(record);
+}
+
+}  // namespace anglerot::text
