@@ -1,0 +1,82 @@
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <string>
+
+#include "run/failure.hpp"
+#include "stop_fixture.hpp"
+
+namespace anglerot::run {
+namespace {
+
+class FatalStop : public testing::StopFixture {
+protected:
+    template <typename F>
+    int status_of(F&& f) {
+        try {
+            f();
+        } catch (const Stopped& stop) {
+            return stop.status;
+        }
+        return -1;
+    }
+};
+
+TEST_F(FatalStop, LocusLineTakesTheFormOfTheCurrentConnection) {
+    struct Case {
+        const char* source;
+        int statement;
+        int unit;
+        const char* name;
+        std::string locus_line;
+    } cases[] = {
+        {main_source, 50, file_unit, "rotain.pgm", "At line 50 of file anglerot (Unit 27 \"rotain.pgm\")\n"},
+        {rotation_source, 31, standard_output_unit, nullptr, "At line 31 of file rotationREMIX (Unit 6)\n"},
+        {main_source, 28, 0, nullptr, "At line 28 of file anglerot\n"},
+        {nullptr, 0, 0, nullptr, ""},
+    };
+    for (const Case& c : cases) {
+        start_again();
+        int status = status_of([&] {
+            if (c.source == nullptr) runtime_failure("End of file");
+            Operation op(c.source, c.statement);
+            if (c.unit != 0) set_current_connection(c.unit, c.name);
+            runtime_failure("End of file");
+        });
+        EXPECT_EQ(status, 2);
+        EXPECT_EQ(diagnostics(), c.locus_line + testing::trace_line + "Run-time error: End of file\n");
+    }
+}
+
+TEST_F(FatalStop, LocusIsClearedWhenTheOperationEnds) {
+    { Operation op(main_source, 49); set_current_connection(standard_output_unit, nullptr); }
+    EXPECT_EQ(status_of([] { runtime_failure("x"); }), 2);
+    EXPECT_EQ(diagnostics(), std::string(testing::trace_line) + "Run-time error: x\n");
+}
+
+TEST_F(FatalStop, SystemFailureNamesTheErrorNumberAndThenTheText) {
+    int status = status_of([] {
+        errno = ENOMEM;
+        system_failure("Memory allocation failed");
+    });
+    EXPECT_EQ(status, 1);
+    EXPECT_EQ(diagnostics(), std::string(testing::trace_line) +
+                                 "Operating system error: Cannot allocate memory\nMemory allocation failed\n");
+}
+
+TEST_F(FatalStop, UnmeasurableInputHasNoLocusAndStatusThree) {
+    EXPECT_EQ(status_of([] { unmeasurable_input("No trial gave a positive peak: no angle to write to rota.in"); }), 3);
+    EXPECT_EQ(diagnostics(), std::string(testing::trace_line) +
+                                 "Run-time error: No trial gave a positive peak: no angle to write to rota.in\n");
+}
+
+TEST_F(FatalStop, SecondStopDuringAStopEndsWithStatusFourAndWritesNothing) {
+    EXPECT_EQ(status_of([] { runtime_failure("first"); }), 2);
+    const std::string after_first = diagnostics();
+    EXPECT_EQ(status_of([] { runtime_failure("second"); }), 4);
+    EXPECT_EQ(status_of([] { system_failure("third"); }), 4);
+    EXPECT_EQ(diagnostics(), after_first);
+}
+
+}  // namespace
+}  // namespace anglerot::run

@@ -1,0 +1,183 @@
+#include <fcntl.h>
+#include <stdlib.h>
+#include <termios.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <bit>
+#include <climits>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "stop_fixture.hpp"
+#include "text/connection.hpp"
+#include "text/integer_format.hpp"
+#include "text/record.hpp"
+
+namespace anglerot::text {
+namespace {
+
+using testing::read_all;
+using testing::temporary_fd;
+
+std::string record_text(std::initializer_list<Item> items) {
+    int fd = temporary_fd();
+    {
+        Connection to(fd, 6, nullptr, false);
+        write_record(to, items);
+        EXPECT_TRUE(to.write_out());
+    }
+    std::string all = read_all(fd);
+    close(fd);
+    return all;
+}
+
+TEST(RecordFrame, ItemsAreSeparatedByOneBlankAfterALeadingBlank) {
+    const float angle = std::bit_cast<float>(0x3FDC040Au);
+    struct Case {
+        std::string expected;
+        std::string produced;
+    } cases[] = {
+        {" Reading AOD data...\n", record_text({std::string_view("Reading AOD data...")})},
+        {" Colonne maximale= 1024\n", record_text({std::string_view("Colonne maximale="), std::int32_t{1024}})},
+        {" Angle recu =  1.7188733  deg.\n",
+         record_text({std::string_view("Angle recu = "), angle, std::string_view(" deg.")})},
+        {" Le nombre d'iterations pour converger= 57\n",
+         record_text({std::string_view("Le nombre d'iterations pour converger="), std::int32_t{57}})},
+        {" 1.7188733\n", record_text({angle})},
+        // Two texts in a row join without a separator.
+        {" abcd 5\n", record_text({std::string_view("ab"), std::string_view("cd"), std::int32_t{5}})},
+        {" 1 -2\n", record_text({std::int32_t{1}, std::int32_t{-2}})},
+    };
+    for (const Case& c : cases) EXPECT_EQ(c.produced, c.expected);
+}
+
+TEST(IntegerItem, AsFewDigitsAsNeeded) {
+    struct Case {
+        std::int32_t value;
+        const char* text;
+    } cases[] = {{0, "0"}, {-7, "-7"}, {INT32_MIN, "-2147483648"}, {INT32_MAX, "2147483647"}, {10, "10"},
+                 {-100, "-100"}};
+    for (const Case& c : cases) {
+        char out[integer_text_capacity];
+        EXPECT_EQ(std::string(out, format_integer(c.value, out)), c.text);
+    }
+}
+
+// A record of `length` characters (the line feed comes on top).
+std::string record_of(std::size_t length, char fill) { return std::string(length, fill); }
+
+TEST(Connection, HandsOverOnlyWhenTheNextPieceDoesNotFit) {
+    int fd = temporary_fd();
+    Connection to(fd, 6, nullptr, false);
+    // 163 records of 99 characters and a line feed fill 16300 bytes.
+    for (int i = 0; i < 163; ++i) to.put_record(record_of(99, static_cast<char>('a' + i % 26)));
+    EXPECT_EQ(read_all(fd).size(), 0u);
+    EXPECT_EQ(to.buffered(), 16300u);
+    // The next 99 characters do not fit in the 84 left: the 16300 go first.
+    to.put_record(record_of(99, 'z'));
+    EXPECT_EQ(read_all(fd).size(), 16300u);
+    EXPECT_EQ(to.buffered(), 100u);
+    // The line feed alone still fits exactly at the end of the buffer.
+    to.put_record(record_of(16283, 'y'));
+    EXPECT_EQ(to.buffered(), 16384u);
+    EXPECT_TRUE(to.write_out());
+    std::string all = read_all(fd);
+    ASSERT_EQ(all.size(), 16300u + 100u + 16284u);
+    EXPECT_EQ(all.substr(16300, 100), record_of(99, 'z') + "\n");
+    EXPECT_EQ(all.back(), '\n');
+    close(fd);
+}
+
+TEST(Connection, OversizedPieceGoesStraightThrough) {
+    int fd = temporary_fd();
+    Connection to(fd, 6, nullptr, false);
+    to.put_record("head");
+    to.put_record(record_of(40000, 'x'));
+    EXPECT_TRUE(to.write_out());
+    EXPECT_TRUE(read_all(fd) == "head\n" + record_of(40000, 'x') + "\n");
+    close(fd);
+}
+
+TEST(Connection, TerminalGetsEveryRecordAtOnceWithTheSameBytes) {
+    int master = posix_openpt(O_RDWR | O_NOCTTY);
+    ASSERT_GE(master, 0);
+    ASSERT_EQ(grantpt(master), 0);
+    ASSERT_EQ(unlockpt(master), 0);
+    int slave = open(ptsname(master), O_RDWR | O_NOCTTY);
+    ASSERT_GE(slave, 0);
+    // Raw mode: the terminal must not turn line feeds into CR LF for the check.
+    termios raw{};
+    tcgetattr(slave, &raw);
+    cfmakeraw(&raw);
+    tcsetattr(slave, TCSANOW, &raw);
+
+    Connection to(slave, 6, nullptr, false);
+    EXPECT_TRUE(to.write_through());
+    write_record(to, {std::string_view("Colonne maximale="), std::int32_t{17}});
+    EXPECT_EQ(to.buffered(), 0u);
+    std::string seen;
+    char chunk[256];
+    while (seen.size() < 22) {
+        ssize_t n = read(master, chunk, sizeof chunk);
+        ASSERT_GT(n, 0);
+        seen.append(chunk, static_cast<std::size_t>(n));
+    }
+    EXPECT_EQ(seen, " Colonne maximale= 17\n");
+    close(slave);
+    close(master);
+}
+
+class ConnectionFailure : public testing::StopFixture {};
+
+TEST_F(ConnectionFailure, RefusedHandOverEndsTheRunAtTheWritingStatement) {
+    int full = open("/dev/full", O_WRONLY);
+    ASSERT_GE(full, 0);
+    Connection to(full, 6, nullptr, false);
+    int status = -1;
+    try {
+        for (int i = 0; i < 2000; ++i) {
+            run::Operation op(run::main_source, 68);
+            write_record(to, {std::string_view("Colonne maximale="), std::int32_t{i}});
+        }
+    } catch (const run::Stopped& stop) {
+        status = stop.status;
+    }
+    EXPECT_EQ(status, 2);
+    EXPECT_EQ(diagnostics(), std::string("At line 68 of file anglerot (Unit 6)\n") + testing::trace_line +
+                                 "Run-time error: No space left on device\n");
+    close(full);
+}
+
+TEST_F(ConnectionFailure, ReadOnlyConnectionRefusesItsRecord) {
+    int fd = temporary_fd();
+    Connection to(fd, 27, "rota.in", true);
+    to.forbid_writing();
+    int status = -1;
+    try {
+        run::Operation op(run::main_source, 128);
+        write_record(to, {1.0f});
+    } catch (const run::Stopped& stop) {
+        status = stop.status;
+    }
+    EXPECT_EQ(status, 2);
+    EXPECT_EQ(diagnostics(), std::string("At line 128 of file anglerot (Unit 27 \"rota.in\")\n") +
+                                 testing::trace_line + "Run-time error: Cannot write to file opened for READ\n");
+    EXPECT_EQ(read_all(fd), "");
+    close(fd);
+}
+
+TEST_F(ConnectionFailure, CutLeavesExactlyTheRecord) {
+    int fd = temporary_fd();
+    ASSERT_EQ(write(fd, "old line one\nold line two\nthree\n", 32), 32);
+    lseek(fd, 0, SEEK_SET);
+    Connection to(fd, 27, "rota.in", true);
+    write_record(to, {std::bit_cast<float>(0x3FDC040Au)});
+    EXPECT_FALSE(to.cut_after_record());
+    EXPECT_EQ(read_all(fd), " 1.7188733\n");
+    close(fd);
+}
+
+}  // namespace
+}  // namespace anglerot::text
