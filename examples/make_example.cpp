@@ -1,0 +1,47 @@
+// Writes examples/rotain.pgm: the image of a bright slit tilted by 1.5 degrees
+// on a noisy dark background, 256 columns by 640 rows, grey values 0..4095.
+// Deterministic: the same bytes on every machine.
+//
+//   g++ -std=c++20 -O2 -o make_example examples/make_example.cpp && ./make_example > rotain.pgm
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+
+namespace {
+
+constexpr int width = 256;
+constexpr int height = 640;
+constexpr double tilt_degrees = 1.5;
+constexpr double slit_column = 128.0;  // where the slit crosses the middle row
+constexpr double slit_sigma = 1.6;     // half-width of the slit, in columns
+constexpr double slit_peak = 3000.0;
+constexpr double background = 200.0;
+
+// A fixed linear congruential sequence, so that the noise never depends on
+// the library.
+std::uint64_t state = 20261216;
+double uniform() {
+    state = state * 6364136223846793005ull + 1442695040888963407ull;
+    return static_cast<double>(state >> 11) / 9007199254740992.0;
+}
+
+}  // namespace
+
+int main() {
+    const double pi = 3.14159265358979323846;
+    const double slope = std::tan(tilt_degrees * pi / 180.0);
+    std::printf("P2\n# slit tilted by %.1f degrees, made by make_example.cpp\n%d %d\n4095\n", tilt_degrees,
+                width, height);
+    for (int y = 0; y < height; ++y) {
+        const double centre = slit_column + (y - height / 2) * slope;
+        for (int x = 0; x < width; ++x) {
+            const double d = (x - centre) / slit_sigma;
+            // Sum of four uniforms: a cheap bell-shaped noise of about +-40.
+            const double noise = (uniform() + uniform() + uniform() + uniform() - 2.0) * 40.0;
+            double value = background + noise + slit_peak * std::exp(-0.5 * d * d);
+            if (value < 0) value = 0;
+            if (value > 4095) value = 4095;
+            std::printf(x + 1 < width ? "%d " : "%d\n", static_cast<int>(value));
+        }
+    }
+}
