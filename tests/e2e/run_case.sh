@@ -8,7 +8,10 @@
 #   setup.sh           sourced inside the scratch directory before the run; may
 #                      build inputs, and may set
 #                        PREFIX   words put before the program (prlimit, setpriv...)
-#                        STDOUT   where standard output goes (default: a file)
+#                        STDOUT   where standard output goes: a path (then not
+#                                 compared), "closed", or "pty" (a pseudo-terminal,
+#                                 compared with its CR LF turned back into LF);
+#                                 default: a file that is compared
 #                        AS_NOBODY=1  run as user nobody (skipped unless root)
 #                        SKIP=reason  skip the case
 #   expected.stdout    exact bytes of standard output (absent: must be empty)
@@ -52,8 +55,21 @@ before_sum=""
 [ -e rota.in ] && [ ! -d rota.in ] && before_sum=$( (cat rota.in 2>/dev/null || echo unreadable) | sha256sum)
 before_exists=0; [ -e rota.in ] && before_exists=1
 
-"${PREFIX[@]}" "$program" >"$STDOUT" 2>"$outputs/stderr" </dev/null
-status=$?
+case "$STDOUT" in
+  closed)
+    "${PREFIX[@]}" "$program" >&- 2>"$outputs/stderr" </dev/null
+    status=$? ;;
+  pty)
+    # script(1) gives the program a terminal; its own exit status is the program's.
+    printf -v command '%q ' "${PREFIX[@]}" "$program"
+    script -qec "$command 2>$outputs/stderr" /dev/null </dev/null >"$outputs/stdout.raw"
+    status=$?
+    tr -d '\r' <"$outputs/stdout.raw" >"$outputs/stdout"
+    STDOUT="$outputs/stdout" ;;
+  *)
+    "${PREFIX[@]}" "$program" >"$STDOUT" 2>"$outputs/stderr" </dev/null
+    status=$? ;;
+esac
 
 fail=0
 complain() { echo "FAIL: $*"; fail=1; }
