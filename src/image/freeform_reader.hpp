@@ -1,0 +1,62 @@
+// Free-form (list-directed) reading: read and skip statements over the records
+// of one input file, with blanks, commas, slashes, null values and repeat forms.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <span>
+#include <string>
+
+#include "image/input_file.hpp"
+#include "image/raster.hpp"
+
+namespace anglerot::image {
+
+// A text target: always 15 characters, padded with blanks.
+using Text = std::array<char, 15>;
+
+class FreeformReader {
+public:
+    // Reads `file` from its first record; the file must stay open.
+    explicit FreeformReader(InputFile& file) : file_(file), at_(file.start()) {}
+
+    // Reads one record and passes over it.
+    Outcome skip();
+
+    // One statement each. The targets are filled in order; a null value,
+    // a repeated null or a slash leaves its targets as they were.
+    Outcome read_integers(std::span<std::int32_t* const> targets);
+    Outcome read_texts(std::span<Text* const> targets);
+
+    // One statement whose targets are the pixels (1, 1) to (width, height),
+    // row by row. With no pixels (a size of 0 or less) it is a skip.
+    Outcome read_pixels(Raster& raster, std::int32_t width, std::int32_t height);
+
+    // Back to the first record. Returns 0 or the error number.
+    int rewind();
+
+    // Why the last statement ended in Outcome::failed.
+    const Failure& failure() const { return why_; }
+
+private:
+    struct Token;
+    Outcome begin_statement();
+    Outcome pass_blanks();
+    template <typename Value>
+    Outcome next_token(std::int64_t item, Value& value, Token& token);
+    Outcome integer_value(std::int64_t item, std::int32_t& value);
+    Outcome text_value(Text& value);
+    Outcome fail(Failure::Kind kind, std::int64_t item);
+    template <typename Value, typename Store>
+    Outcome statement(std::int64_t count, Store store);
+
+    InputFile& file_;
+    Cursor at_;
+    bool inside_record_ = false;  // a read statement stopped inside a record
+    Failure why_;
+};
+
+// The error text of a statement that did not end with Outcome::ok.
+std::string error_text(Outcome outcome, const Failure& why);
+
+}  // namespace anglerot::image

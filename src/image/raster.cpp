@@ -3,18 +3,30 @@
 #include <sys/mman.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 namespace anglerot::image {
 
 namespace {
 constexpr std::size_t bytes = cells * sizeof(std::int32_t);
-}
+constexpr std::size_t page = 4096;
+constexpr std::size_t huge_page = 2 * 1024 * 1024;
+}  // namespace
 
 Raster::Raster() {
-    // Anonymous mappings arrive zeroed, and untouched pages cost nothing.
-    void* block = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (block != MAP_FAILED) cells_ = static_cast<std::int32_t*>(block);
+    // Anonymous mappings arrive zeroed, and untouched pages cost nothing. The
+    // block starts on a 2 MiB boundary so that prefault_rows() can hand out
+    // whole huge pages; the slack around it goes back at once.
+    void* block = mmap(nullptr, bytes + huge_page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (block == MAP_FAILED) return;
+    const auto start = reinterpret_cast<std::uintptr_t>(block);
+    const std::uintptr_t aligned = (start + huge_page - 1) & ~static_cast<std::uintptr_t>(huge_page - 1);
+    const std::uintptr_t used_end = (aligned + bytes + page - 1) & ~static_cast<std::uintptr_t>(page - 1);
+    const std::uintptr_t block_end = start + bytes + huge_page;
+    if (aligned > start) munmap(block, aligned - start);
+    if (block_end > used_end) munmap(reinterpret_cast<void*>(used_end), block_end - used_end);
+    cells_ = reinterpret_cast<std::int32_t*>(aligned);
 }
 
 Raster::~Raster() {
@@ -22,13 +34,17 @@ Raster::~Raster() {
 }
 
 void Raster::prefault_rows(int rows) {
-#ifdef MADV_POPULATE_WRITE
     if (cells_ == nullptr || rows <= 0) return;
     std::size_t length = static_cast<std::size_t>(std::min(rows, capacity)) * capacity * sizeof(std::int32_t);
-    length = (length + 4095) & ~static_cast<std::size_t>(4095);
-    madvise(cells_, std::min(length, bytes), MADV_POPULATE_WRITE);
-#else
-    (void)rows;
+    length = std::min((length + page - 1) & ~(page - 1), bytes);
+#ifdef MADV_HUGEPAGE
+    // On a virtual machine a 4 KiB page costs the guest and the host a fault
+    // each; 2 MiB pages cut that by a factor of 512. Only the part about to be
+    // written asks for them, so that memory use stays what the rows need.
+    madvise(cells_, length, MADV_HUGEPAGE);
+#endif
+#ifdef MADV_POPULATE_WRITE
+    madvise(cells_, length, MADV_POPULATE_WRITE);
 #endif
 }
 

@@ -1,0 +1,224 @@
+#include "image/input_file.hpp"
+
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+#include "run/failure.hpp"
+
+namespace anglerot::image {
+
+namespace {
+
+constexpr std::size_t first_capacity = 64 * 1024;
+
+[[noreturn]] void out_of_memory() {
+    errno = ENOMEM;
+    run::system_failure("Memory allocation failed");
+}
+
+}  // namespace
+
+InputFile::~InputFile() { release(); }
+
+int InputFile::open(const char* name, Backend backend) {
+    release();
+    const run::OpenedFile opened = run::open_by_name(name, false);
+    if (opened.fd < 0) return opened.error;
+    fd_ = opened.fd;
+    access_ = opened.access;
+    if (access_ == run::Access::write_only) return 0;  // every read fails; nothing to prepare
+    if (backend == Backend::automatic && map_whole_file()) return 0;
+    buffer_ = static_cast<char*>(std::malloc(first_capacity));
+    if (buffer_ == nullptr) out_of_memory();
+    capacity_ = first_capacity;
+    return 0;
+}
+
+void InputFile::open_memory(const char* data, std::size_t size) {
+    release();
+    mapped_ = true;
+    begin_ = data;
+    limit_ = data + size;
+}
+
+bool InputFile::map_whole_file() {
+    struct stat info {};
+    if (fstat(fd_, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size <= 0) return false;
+    const auto size = static_cast<std::size_t>(info.st_size);
+    // The pages are in the page cache already (or soon will be); populating
+    // them up front costs less than taking them one fault at a time.
+    void* mapping = mmap(nullptr, size, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd_, 0);
+    if (mapping == MAP_FAILED) return false;
+    mapping_ = mapping;
+    mapping_size_ = size;
+    mapped_ = true;
+    begin_ = static_cast<const char*>(mapping);
+    limit_ = begin_ + size;
+    return true;
+}
+
+int InputFile::rewind(Cursor& at) {
+    if (mapped_) {
+        at = Cursor{begin_, limit_};
+        return 0;
+    }
+    if (lseek(fd_, 0, SEEK_SET) < 0) return errno;
+    record_ = record_end_ = data_ = 0;
+    record_has_lf_ = input_ended_ = records_ended_ = skipping_long_line_ = false;
+    at = Cursor{};
+    return 0;
+}
+
+void InputFile::close() { release(); }
+
+void InputFile::release() {
+    if (mapping_ != nullptr) munmap(mapping_, mapping_size_);
+    if (fd_ >= 0) ::close(fd_);  // a failure to close is not reported
+    std::free(buffer_);
+    fd_ = -1;
+    access_ = run::Access::read_write;
+    mapped_ = false;
+    begin_ = limit_ = nullptr;
+    mapping_ = nullptr;
+    mapping_size_ = 0;
+    buffer_ = nullptr;
+    capacity_ = record_ = record_end_ = data_ = 0;
+    record_has_lf_ = input_ended_ = records_ended_ = skipping_long_line_ = false;
+}
+
+void InputFile::discard_rest(Cursor& at) {
+    if (!mapped_) {
+        at.p = at.end;
+        return;
+    }
+    const void* lf = std::memchr(at.p, '\n', static_cast<std::size_t>(at.end - at.p));
+    at.p = lf != nullptr ? static_cast<const char*>(lf) + 1 : at.end;
+}
+
+Outcome InputFile::skip_record(Cursor& at, Failure& why) {
+    const Outcome fetched = next_record(at, why);
+    if (fetched != Outcome::ok) return fetched;
+    if (!mapped_) {
+        at.p = at.end;
+        return record_has_lf_ ? Outcome::ok : Outcome::end_of_file;
+    }
+    const void* lf = std::memchr(at.p, '\n', static_cast<std::size_t>(at.end - at.p));
+    if (lf == nullptr) {
+        at.p = at.end;
+        return Outcome::end_of_file;
+    }
+    at.p = static_cast<const char*>(lf) + 1;
+    return Outcome::ok;
+}
+
+Outcome InputFile::check_record_length(const Cursor& at, Failure& why) const {
+    if (std::memchr(at.p, '\n', longest_) != nullptr) return Outcome::ok;
+    why = Failure{Failure::Kind::record_too_long, 0, 0};
+    return Outcome::failed;
+}
+
+// Makes room for more bytes behind the read-ahead: the consumed front goes,
+// and the buffer doubles when the record in hand fills it.
+void InputFile::make_room() {
+    if (record_ > 0) {
+        std::memmove(buffer_, buffer_ + record_, data_ - record_);
+        data_ -= record_;
+        record_end_ = record_end_ > record_ ? record_end_ - record_ : 0;
+        record_ = 0;
+    }
+    if (data_ < capacity_) return;
+    const std::size_t grown = capacity_ * 2;
+    char* bigger = static_cast<char*>(std::realloc(buffer_, grown));
+    if (bigger == nullptr) out_of_memory();
+    buffer_ = bigger;
+    capacity_ = grown;
+}
+
+// One read(); false with `why` set when the system refuses.
+bool InputFile::read_more(Failure& why) {
+    make_room();
+    for (;;) {
+        const ssize_t n = ::read(fd_, buffer_ + data_, capacity_ - data_);
+        if (n >= 0) {
+            if (n == 0) input_ended_ = true;
+            data_ += static_cast<std::size_t>(n);
+            return true;
+        }
+        if (errno != EINTR) {
+            why = Failure{Failure::Kind::system, 0, errno};
+            return false;
+        }
+    }
+}
+
+Outcome InputFile::refill(Cursor& at, Failure& why) {
+    if (records_ended_) return Outcome::end_of_file;
+    record_ = record_end_;
+    // The rest of a line that was too long to hold is not a record of its own.
+    while (skipping_long_line_) {
+        const void* lf = std::memchr(buffer_ + record_, '\n', data_ - record_);
+        if (lf != nullptr) {
+            record_ = static_cast<std::size_t>(static_cast<const char*>(lf) - buffer_) + 1;
+            record_end_ = record_;
+            skipping_long_line_ = false;
+            break;
+        }
+        record_ = record_end_ = data_;
+        if (input_ended_) {
+            records_ended_ = true;
+            return Outcome::end_of_file;
+        }
+        if (!read_more(why)) return unreadable(at);
+    }
+    std::size_t searched = record_;
+    for (;;) {
+        const void* lf = std::memchr(buffer_ + searched, '\n', data_ - searched);
+        if (lf != nullptr) {
+            const auto at_lf = static_cast<std::size_t>(static_cast<const char*>(lf) - buffer_);
+            if (at_lf + 1 - record_ > longest_) {
+                record_ = record_end_ = at_lf + 1;  // the whole line is in hand: it goes
+                return too_long(at, why);
+            }
+            record_end_ = at_lf + 1;
+            record_has_lf_ = true;
+            at = Cursor{buffer_ + record_, buffer_ + record_end_};
+            return Outcome::ok;
+        }
+        if (data_ - record_ > longest_) {
+            // What was read of it goes, and so will the rest of the line.
+            skipping_long_line_ = true;
+            record_ = record_end_ = data_;
+            return too_long(at, why);
+        }
+        if (input_ended_) {
+            records_ended_ = true;
+            if (data_ == record_) return Outcome::end_of_file;
+            record_end_ = data_;
+            record_has_lf_ = false;
+            at = Cursor{buffer_ + record_, buffer_ + record_end_};
+            return Outcome::ok;
+        }
+        const std::size_t kept = data_ - record_;
+        if (!read_more(why)) return unreadable(at);
+        searched = record_ + kept;  // make_room() may have moved the record to the front
+    }
+}
+
+Outcome InputFile::too_long(Cursor& at, Failure& why) {
+    at = Cursor{buffer_ + record_, buffer_ + record_};
+    why = Failure{Failure::Kind::record_too_long, 0, 0};
+    return Outcome::failed;
+}
+
+Outcome InputFile::unreadable(Cursor& at) {
+    record_end_ = record_;
+    at = Cursor{buffer_ + record_, buffer_ + record_};
+    return Outcome::failed;
+}
+
+}  // namespace anglerot::image

@@ -1,0 +1,130 @@
+// The input connection: the bytes of one file, handed out a record at a time.
+//
+// A regular file is mapped read-only and read in place; anything that cannot be
+// mapped (a pipe, a device, an empty-looking special file) is read with read()
+// into a buffer that holds the current record whole.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "run/file_access.hpp"
+
+namespace anglerot::image {
+
+// The longest line, counted with its line feed.
+inline constexpr std::size_t longest_record = 1'000'000'000;
+
+// What a record fetch, a statement or a value ran into.
+enum class Outcome { ok, end_of_file, failed };
+
+// Why a statement failed; turned into the error text of the diagnostic.
+struct Failure {
+    enum class Kind {
+        none,
+        bad_integer,
+        integer_overflow,
+        zero_repeat,
+        repeat_overflow,
+        record_too_long,
+        system,          // `number` holds errno
+        opened_for_write,
+    };
+    Kind kind = Kind::none;
+    std::int64_t item = 0;
+    int number = 0;
+};
+
+// The unread part of the data at hand. For a mapped file that is the rest of
+// the file; for a read() file it is the rest of the current record.
+struct Cursor {
+    const char* p = nullptr;
+    const char* end = nullptr;
+};
+
+class InputFile {
+public:
+    enum class Backend { automatic, stream };
+
+    InputFile() = default;
+    ~InputFile();
+    InputFile(const InputFile&) = delete;
+    InputFile& operator=(const InputFile&) = delete;
+
+    // Opens an existing file with the access mode that the process may use.
+    // Returns 0, or the error number of the refusal. `stream` forces the
+    // read() path (tests run every case through both).
+    int open(const char* name, Backend backend = Backend::automatic);
+
+    // Reads from memory that the caller keeps alive; behaves like a mapped file.
+    void open_memory(const char* data, std::size_t size);
+
+    // Where reading starts after opening: before the first record.
+    Cursor start() const { return mapped_ ? Cursor{begin_, limit_} : Cursor{}; }
+
+    // Back to the first record. Returns 0 or the error number.
+    int rewind(Cursor& at);
+
+    // Gives everything back; the file stays as it was.
+    void close();
+
+    bool write_only() const { return access_ == run::Access::write_only; }
+
+    // Tests try the limit on lines of a few bytes.
+    void set_longest_record(std::size_t bytes) { longest_ = bytes; }
+
+    // Makes the record that starts at `at.p` the current one. For a read()
+    // file, `at` must be exhausted (the previous record fully consumed) and
+    // is replaced by the new record. end_of_file when no record is left.
+    Outcome next_record(Cursor& at, Failure& why) {
+        if (mapped_) {
+            if (at.p == at.end) return Outcome::end_of_file;
+            // Only a file longer than the longest record can hold one too long.
+            if (static_cast<std::size_t>(at.end - at.p) > longest_) return check_record_length(at, why);
+            return Outcome::ok;
+        }
+        return refill(at, why);
+    }
+
+    // Passes over what is left of the current record, line feed included.
+    void discard_rest(Cursor& at);
+
+    // Reads the next record and passes over it. A last line without a line
+    // feed is the end of the file here.
+    Outcome skip_record(Cursor& at, Failure& why);
+
+private:
+    Outcome check_record_length(const Cursor& at, Failure& why) const;
+    Outcome refill(Cursor& at, Failure& why);
+    Outcome too_long(Cursor& at, Failure& why);
+    Outcome unreadable(Cursor& at);
+    void make_room();
+    bool read_more(Failure& why);
+    bool map_whole_file();
+    void release();
+
+    std::size_t longest_ = longest_record;
+    int fd_ = -1;
+    run::Access access_ = run::Access::read_write;
+    bool mapped_ = false;
+
+    // Mapped file (or caller's memory).
+    const char* begin_ = nullptr;
+    const char* limit_ = nullptr;
+    void* mapping_ = nullptr;
+    std::size_t mapping_size_ = 0;
+
+    // read() file: buffer_[0, data_) holds bytes read; the current record is
+    // [record_, record_end_), and what follows it is read ahead.
+    char* buffer_ = nullptr;
+    std::size_t capacity_ = 0;
+    std::size_t record_ = 0;
+    std::size_t record_end_ = 0;
+    std::size_t data_ = 0;
+    bool record_has_lf_ = false;
+    bool input_ended_ = false;   // read() has returned 0
+    bool records_ended_ = false; // the last record had no line feed
+    bool skipping_long_line_ = false;
+};
+
+}  // namespace anglerot::image
