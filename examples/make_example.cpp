@@ -1,5 +1,5 @@
 // Writes examples/rotain.pgm: the image of a bright slit tilted by 1.5 degrees
-// on a noisy dark background, 256 columns by 640 rows, grey values 0..4095.
+// on a noisy dark background, 40 columns by 640 rows, grey values 0..4095.
 // Deterministic: the same bytes on every machine.
 //
 //   g++ -std=c++20 -O2 -o make_example examples/make_example.cpp && ./make_example > rotain.pgm
@@ -9,10 +9,10 @@
 
 namespace {
 
-constexpr int width = 256;
+constexpr int width = 40;
 constexpr int height = 640;
 constexpr double tilt_degrees = 1.5;
-constexpr double slit_column = 128.0;  // where the slit crosses the middle row
+constexpr double slit_column = 26.0;  // where the slit crosses the middle row
 constexpr double slit_sigma = 1.6;     // half-width of the slit, in columns
 constexpr double slit_peak = 3000.0;
 constexpr double background = 200.0;
