@@ -4,7 +4,7 @@
 #include <array>
 #include <cstring>
 
-#include "image/digit_word.hpp"
+#include "image/digit_scan.hpp"
 
 namespace anglerot::image {
 
@@ -225,47 +225,81 @@ Outcome FreeformReader::read_pixels(Raster& raster, std::int32_t width, std::int
     const std::int64_t count = static_cast<std::int64_t>(width) * height;
     std::int32_t* row = raster.data();
     std::int32_t column = 0;  // from 0
-    auto advance = [&] {
+    std::int64_t item = 1;
+    auto pass = [&] {
         if (++column == width) {
             column = 0;
             row += capacity;
         }
+        ++item;
+    };
+    auto store = [&](std::int32_t value) {
+        row[column] = value;
+        pass();
     };
 
-    std::int64_t item = 1;
     while (item <= count) {
-        // The common case inline: at most one blank, then fewer than eight
-        // digits ended by a blank, a line end, a comma or a slash. Anything
-        // else (and the first target, which has no separator before it) takes
-        // the general way below.
         if (item > 1) {
-            const char* p = at_.p;
-            while (at_.end - p >= 16) {
-                if (*p == ' ') ++p;
-                if (!is_digit(*p)) break;
-                const std::uint64_t word = load_word(p);
-                const int digits = leading_digits(word);
-                if (digits == 8 || !is_separator(p[digits])) break;
-                row[column] = static_cast<std::int32_t>(digits_value(word, digits));
-                p += digits;
-                advance();
-                if (++item > count) break;
-            }
-            at_.p = p;
+            scan_plain_values(item, count, store);
             if (item > count) break;
         }
+        // Everything else, and the first target (which has no separator
+        // before it), the general way.
         Token token;
         std::int32_t value = 0;
         const Outcome read = next_token(item, value, token);
         if (read != Outcome::ok) return read;
         if (token.kind == Token::Kind::end_of_statement) break;
         const std::int64_t last = std::min(count, item + token.copies - 1);
-        for (; item <= last; ++item) {
-            if (token.kind == Token::Kind::value) row[column] = value;
-            advance();
+        while (item <= last) {
+            if (token.kind == Token::Kind::value) {
+                store(value);
+            } else {
+                pass();  // a null keeps the pixel as it was
+            }
         }
     }
     return Outcome::ok;
+}
+
+// The common case of the pixel statement, 64 bytes at a time: values of one
+// to eight digits separated by spaces. Each value is ended by a space, or by
+// a line end, comma, slash, tab or carriage return that the general way then
+// deals with. Stops, leaving at_.p on a separator or at the start of a value,
+// at anything else, at the last target, or near the end of the data in hand.
+template <typename Store>
+void FreeformReader::scan_plain_values(std::int64_t& item, std::int64_t count, Store& store) {
+    constexpr std::ptrdiff_t block = 64;
+    constexpr std::ptrdiff_t ahead = block + 8;  // a value starting in the block is read as a word
+    const char* p = at_.p;
+    while (at_.end - p >= ahead && item <= count) {
+        const ByteClasses classes = classify_64(p);
+        const std::uint64_t digits = classes.digits;
+        const std::uint64_t others = ~(classes.digits | classes.spaces);
+        if (digits == 0 && others == 0) {
+            p += block;
+            continue;
+        }
+        // Values must end before the first other byte, or right at it when it
+        // ends values.
+        const int first_other = others == 0 ? block : std::countr_zero(others);
+        const int last_end = first_other < block && is_separator(p[first_other]) ? first_other : first_other - 1;
+        std::uint64_t starts = digits & ~(digits << 1);
+        std::uint64_t ends = ~digits & (digits << 1);  // the byte after a run
+        int done = -1;
+        while (starts != 0 && ends != 0 && item <= count) {
+            const int start = std::countr_zero(starts);
+            const int end = std::countr_zero(ends);
+            if (end > last_end || end - start > 8) break;
+            store(static_cast<std::int32_t>(digits_value(load_word(p + start), end - start)));
+            done = end;
+            starts &= starts - 1;
+            ends &= ends - 1;
+        }
+        if (done < 0) break;
+        p += done;
+    }
+    at_.p = p;
 }
 
 std::string error_text(Outcome outcome, const Failure& why) {

@@ -49,6 +49,8 @@ private:
     Outcome fail(Failure::Kind kind, std::int64_t item);
     template <typename Value, typename Store>
     Outcome statement(std::int64_t count, Store store);
+    template <typename Store>
+    void scan_plain_values(std::int64_t& item, std::int64_t count, Store& store);
 
     InputFile& file_;
     Cursor at_;

@@ -15,6 +15,8 @@ namespace anglerot::image {
 namespace {
 
 constexpr std::size_t first_capacity = 64 * 1024;
+// Twice the largest image written with the longest values.
+constexpr std::size_t populate_limit = 128 * 1024 * 1024;
 
 [[noreturn]] void out_of_memory() {
     errno = ENOMEM;
@@ -50,9 +52,11 @@ bool InputFile::map_whole_file() {
     struct stat info {};
     if (fstat(fd_, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size <= 0) return false;
     const auto size = static_cast<std::size_t>(info.st_size);
-    // The pages are in the page cache already (or soon will be); populating
-    // them up front costs less than taking them one fault at a time.
-    void* mapping = mmap(nullptr, size, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd_, 0);
+    // Populating the mapping up front costs less than taking its pages one
+    // fault at a time; but a file far larger than any image is read only as
+    // far as the statements go (a header that fails, a line too long).
+    const int populate = size <= populate_limit ? MAP_POPULATE : 0;
+    void* mapping = mmap(nullptr, size, PROT_READ, MAP_PRIVATE | populate, fd_, 0);
     if (mapping == MAP_FAILED) return false;
     mapping_ = mapping;
     mapping_size_ = size;

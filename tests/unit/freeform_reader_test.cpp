@@ -297,6 +297,9 @@ std::string rows_of(const Raster& raster, int width, int height) {
     return shown;
 }
 
+// Long enough for the reader to look far ahead while it reads what stands before it.
+const std::string never_read = "never read: " + std::string(100, '7') + " 1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16\n";
+
 TEST_P(Reader, PixelStatementEdges) {
     struct Case {
         std::string_view input;
@@ -327,7 +330,7 @@ TEST_P(Reader, PixelStatementEdges) {
         // Again with a line behind that is never read, so that the reader
         // can look ahead (where the end of the file is not part of the case).
         std::vector<std::string> inputs = {std::string(c.input)};
-        if (c.outcome != "End of file") inputs.push_back(std::string(c.input) + "\nnever read: 1 2 3 4 5 6 7 8 9\n");
+        if (c.outcome != "End of file") inputs.push_back(std::string(c.input) + "\n" + never_read);
         for (const std::string& input : inputs) {
             FreeformReader& reader = open(input);
             Raster raster;
@@ -346,22 +349,30 @@ TEST_P(Reader, PixelStatementWithNoPixelsConsumesOneRecord) {
     EXPECT_EQ(transcript(reader, "i1"), "3");
 }
 
-// A long run of values near the end of a record, a buffer or the file, where
-// the reader cannot look eight bytes ahead.
-TEST_P(Reader, PixelValuesAtTheEndsOfRecordsAndOfTheFile) {
-    for (int length = 1; length <= 40; ++length) {
-        std::string text;
-        std::vector<std::int32_t> expected;
-        for (int i = 0; i < length; ++i) {
-            const std::int32_t v = (i * 7919) % 100000000;
+// Values of every length at every offset from where the reader starts
+// looking at many bytes at once, long runs of spaces, and values near the
+// end of a record or of the file, where it cannot look ahead.
+TEST_P(Reader, PixelValuesAtEveryOffset) {
+    for (int pad = 0; pad <= 72; ++pad) {
+        std::string text = "1" + std::string(static_cast<std::size_t>(pad), ' ');
+        std::vector<std::int32_t> expected = {1};
+        for (int i = 0; i < 60; ++i) {
+            const std::int32_t v = static_cast<std::int32_t>((static_cast<std::int64_t>(i + pad) * 2654435761) % 100000000);
             expected.push_back(v);
-            text += std::to_string(v) + (i % 5 == 4 ? "\n" : " ");
+            text += " " + std::to_string(v);
+            if (i == 20) text += std::string(70, ' ');
+            if (i == 40) text += "\n";
         }
-        text.pop_back();  // no LF after the last value
-        FreeformReader& reader = open(text);
-        Raster raster;
-        ASSERT_EQ(reader.read_pixels(raster, length, 1), Outcome::ok) << text;
-        for (int i = 0; i < length; ++i) ASSERT_EQ(raster.at(i + 1, 1), expected[static_cast<std::size_t>(i)]) << text;
+        const int width = static_cast<int>(expected.size());
+        for (const std::string& input : {text, text + "\n", text + " 5 6 7 8 9 10 11 12 13 14 15 16\n" + never_read}) {
+            FreeformReader& reader = open(input);
+            Raster raster;
+            ASSERT_EQ(reader.read_pixels(raster, width, 1), Outcome::ok) << input;
+            for (int x = 1; x <= width; ++x)
+                ASSERT_EQ(raster.at(x, 1), expected[static_cast<std::size_t>(x - 1)]) << "pixel " << x << " in\n" << input;
+            EXPECT_EQ(raster.at(width + 1, 1), 0);
+            EXPECT_EQ(raster.at(1, 2), 0);
+        }
     }
 }
 

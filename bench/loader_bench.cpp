@@ -1,0 +1,63 @@
+// The two costs of a load apart: reading 4,840,000 values, and taking a fresh
+// raster from the system.
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <random>
+#include <string>
+
+#include "image/freeform_reader.hpp"
+#include "image/input_file.hpp"
+#include "image/raster.hpp"
+
+namespace {
+
+using namespace anglerot::image;
+
+// 2200 rows of 2200 values from 0 to 65535, one row per line.
+const std::string& full_image_text() {
+    static const std::string text = [] {
+        std::mt19937 random(12345);
+        std::string t;
+        t.reserve(30'000'000);
+        for (int y = 0; y < capacity; ++y) {
+            for (int x = 0; x < capacity; ++x) {
+                if (x > 0) t += ' ';
+                t += std::to_string(random() % 65536);
+            }
+            t += '\n';
+        }
+        return t;
+    }();
+    return text;
+}
+
+void PixelStatement(benchmark::State& state) {
+    const std::string& text = full_image_text();
+    Raster raster;
+    raster.prefault_rows(capacity);
+    for (auto _ : state) {
+        InputFile file;
+        file.open_memory(text.data(), text.size());
+        FreeformReader reader(file);
+        if (reader.read_pixels(raster, capacity, capacity) != Outcome::ok) state.SkipWithError("read failed");
+        benchmark::DoNotOptimize(raster.at(capacity, capacity));
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(text.size()));
+}
+BENCHMARK(PixelStatement)->Unit(benchmark::kMillisecond);
+
+// A fresh raster written all over, with and without faulting its pages in first.
+void FreshRaster(benchmark::State& state) {
+    const bool prefault = state.range(0) != 0;
+    for (auto _ : state) {
+        Raster raster;
+        if (prefault) raster.prefault_rows(capacity);
+        std::int32_t* data = raster.data();
+        for (std::size_t i = 0; i < cells; ++i) data[i] = static_cast<std::int32_t>(i);
+        benchmark::DoNotOptimize(data[cells / 2]);
+    }
+}
+BENCHMARK(FreshRaster)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+}  // namespace

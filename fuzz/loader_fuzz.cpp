@@ -1,0 +1,126 @@
+// The loading sequence on arbitrary bytes as "rotain.pgm", through the
+// program's own path; every stop becomes an exception so that the next input
+// can follow. Then the same bytes through the reader's two ways of reading a
+// file (mapped, and read() a record at a time), which must agree statement by
+// statement.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+#include "image/freeform_reader.hpp"
+#include "image/input_file.hpp"
+#include "image/loader.hpp"
+#include "image/raster.hpp"
+#include "run/failure.hpp"
+
+using namespace anglerot;
+
+namespace {
+
+image::Raster* source;
+image::Raster* scratch;
+
+void check(bool holds, const char* what) {
+    if (!holds) {
+        std::fprintf(stderr, "loader_fuzz: %s\n", what);
+        std::abort();
+    }
+}
+
+// The loader writes pixel (x, y) for x up to the width and y up to the
+// height, and nothing else: the cells just beyond are still clear.
+void check_loaded(const image::ImageSize& size) {
+    check(size.width <= image::capacity && size.height <= image::capacity, "size above the capacity");
+    if (size.width <= 0 || size.height <= 0) return;
+    if (size.width < image::capacity)
+        for (int y = 1; y <= size.height; ++y) check(source->at(size.width + 1, y) == 0, "write beyond the width");
+    if (size.height < image::capacity)
+        for (int x = 1; x <= size.width; ++x) check(source->at(x, size.height + 1) == 0, "write beyond the height");
+}
+
+// Everything a fixed series of statements shows: outcomes, failures, values.
+std::vector<std::int64_t> statements(image::InputFile::Backend backend, std::size_t longest) {
+    using image::Outcome;
+    std::vector<std::int64_t> shown;
+    image::InputFile file;
+    if (file.open("rotain.pgm", backend) != 0) std::abort();
+    file.set_longest_record(longest);
+    image::FreeformReader reader(file);
+    auto note = [&](Outcome outcome) {
+        shown.push_back(static_cast<std::int64_t>(outcome));
+        if (outcome == Outcome::failed) {
+            shown.push_back(static_cast<std::int64_t>(reader.failure().kind));
+            shown.push_back(reader.failure().item);
+        }
+    };
+    note(reader.skip());
+    for (int i = 0; i < 3; ++i) {
+        image::Text probe;
+        probe.fill('?');
+        image::Text* targets[] = {&probe};
+        note(reader.read_texts(targets));
+        for (char c : probe) shown.push_back(c);
+    }
+    if (reader.rewind() != 0) std::abort();
+    note(reader.skip());
+    std::int32_t width = -1;
+    std::int32_t height = -1;
+    std::int32_t* sizes[] = {&width, &height};
+    note(reader.read_integers(sizes));
+    shown.push_back(width);
+    shown.push_back(height);
+    // Small sizes keep each input quick; the values still come from the file.
+    width = width < 0 ? 0 : width % 64;
+    height = height < 0 ? 0 : height % 64;
+    scratch->clear();
+    note(reader.read_pixels(*scratch, width, height));
+    for (int y = 1; y <= height; ++y)
+        for (int x = 1; x <= width; ++x) shown.push_back(scratch->at(x, y));
+    std::int32_t after = -1;
+    std::int32_t* next[] = {&after};
+    note(reader.read_integers(next));
+    shown.push_back(after);
+    return shown;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    char pattern[] = "/tmp/anglerot-loader-fuzz.XXXXXX";
+    if (mkdtemp(pattern) == nullptr || chdir(pattern) != 0) std::abort();
+    const int null_fd = open("/dev/null", O_WRONLY);
+    dup2(null_fd, 1);  // the progress record
+    run::set_diagnostic_fd(null_fd);
+    run::set_process_end(run::throw_stopped);
+    source = new image::Raster;
+    scratch = new image::Raster;
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    std::FILE* file = std::fopen("rotain.pgm", "wb");
+    if (file == nullptr) std::abort();
+    if (size > 0 && std::fwrite(data, 1, size, file) != size) std::abort();
+    std::fclose(file);
+
+    run::reset_for_next_run();
+    source->clear();
+    try {
+        check_loaded(image::load(*source));
+    } catch (const run::Stopped& stop) {
+        check(stop.status == run::status_runtime, "a stop other than the run-time failure");
+    }
+    run::reset_for_next_run();
+
+    for (std::size_t longest : {image::longest_record, std::size_t{16}}) {
+        check(statements(image::InputFile::Backend::automatic, longest) ==
+                  statements(image::InputFile::Backend::stream, longest),
+              "the two ways of reading disagree");
+    }
+    return 0;
+}
