@@ -78,9 +78,9 @@ int main(int argc, char** argv) {
     }
     std::vector<Program> programs;
     for (int i = 4; i < argc; ++i) {
-        std::string spec = argv[i];
-        const auto eq = spec.find('=');
-        programs.push_back(Program{spec.substr(0, eq), spec.substr(eq + 1), {}, 0, -1});
+        std::string named = argv[i];
+        const auto eq = named.find('=');
+        programs.push_back(Program{named.substr(0, eq), named.substr(eq + 1), {}, 0, -1});
     }
     for (Program& p : programs) run_once(p);  // warm the page cache and the binaries
     for (Program& p : programs) p.milliseconds.clear();

@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstring>
+#include <string>
+#include <type_traits>
 
 #include "image/digit_scan.hpp"
 

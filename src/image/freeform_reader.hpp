@@ -1,5 +1,5 @@
-// Free-form (list-directed) reading: read and skip statements over the records
-// of one input file, with blanks, commas, slashes, null values and repeat forms.
+// Free-form reading: read and skip statements over the records of one input
+// file, with blanks, commas, slashes, null values and repeat forms.
 #pragma once
 
 #include <array>
