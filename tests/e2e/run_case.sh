@@ -14,6 +14,8 @@
 #                                 default: a file that is compared
 #                        AS_NOBODY=1  run as user nobody (skipped unless root)
 #                        SKIP=reason  skip the case
+#                        STDOUT_CHECKED_BY_CHECK_SH=1  stdout too long to keep;
+#                                 check.sh looks at $OUTPUTS/stdout instead
 #   expected.stdout    exact bytes of standard output (absent: must be empty)
 #   expected.stderr    exact bytes of standard error (absent: must be empty)
 #   expected.status    exit status (absent: 0)
@@ -33,6 +35,7 @@ PREFIX=()
 STDOUT="$outputs/stdout"
 AS_NOBODY=0
 SKIP=""
+STDOUT_CHECKED_BY_CHECK_SH=0
 CASE_DIR=$case_dir
 PROGRAM=$program
 cd "$scratch"
@@ -86,7 +89,7 @@ compare() {  # compare <expected file or empty> <actual file> <label>
     [ ! -s "$actual" ] || { complain "$label should be empty"; head -c 2000 "$actual"; }
   fi
 }
-if [ "$STDOUT" = "$outputs/stdout" ]; then
+if [ "$STDOUT" = "$outputs/stdout" ] && [ "$STDOUT_CHECKED_BY_CHECK_SH" = 0 ]; then
   compare "$case_dir/expected.stdout" "$outputs/stdout" "standard output"
 fi
 compare "$case_dir/expected.stderr" "$outputs/stderr" "standard error"

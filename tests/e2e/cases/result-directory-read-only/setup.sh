@@ -1,0 +1,3 @@
+cp "$CASE_DIR/../../../../examples/rotain.pgm" rotain.pgm
+chmod 555 .
+AS_NOBODY=1

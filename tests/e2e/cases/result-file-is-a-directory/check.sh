@@ -1,0 +1,1 @@
+[ -d rota.in ] || { echo "rota.in is no longer a directory"; exit 1; }

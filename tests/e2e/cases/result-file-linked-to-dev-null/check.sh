@@ -1,0 +1,1 @@
+[ -L rota.in ] && [ -c /dev/null ] || exit 1

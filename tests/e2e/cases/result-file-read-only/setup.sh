@@ -1,0 +1,3 @@
+cp "$CASE_DIR/../../../../examples/rotain.pgm" rotain.pgm
+chmod 444 rota.in
+AS_NOBODY=1

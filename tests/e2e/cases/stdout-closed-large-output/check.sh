@@ -1,0 +1,1 @@
+cmp -s rotain.pgm "$CASE_DIR/rotain.pgm" || { echo "rotain.pgm changed"; exit 1; }

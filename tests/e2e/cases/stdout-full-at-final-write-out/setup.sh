@@ -1,0 +1,2 @@
+cp "$CASE_DIR/../../../../examples/rotain.pgm" rotain.pgm
+STDOUT=/dev/full
