@@ -1,12 +1,14 @@
 // One turn of the search's strip (15 x 2200 about the centre of a 2200 x 2200
-// image) against the cosf and sinf calls that it cannot do without. Run with
-// standard output sent to /dev/null: every turn writes its announcement.
+// image) against the cosf and sinf calls that it cannot do without. Every turn
+// writes its announcement to standard output, so send that to /dev/null and
+// take the figures from --benchmark_out=FILE --benchmark_out_format=console.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
+#include <numbers>
 #include <random>
 #include <vector>
 
@@ -32,12 +34,14 @@ std::vector<float> trial_angles() {
 }
 
 // The thetas of the strip's pixels at angle 0.03: polar angles about a centre
-// far to the right, close to pi.
+// far to the right, from 0 to 2 pi as the turn forms them, so close to pi.
 std::vector<float> strip_thetas() {
     std::vector<float> thetas;
     for (std::int32_t i = 1; i <= strip_width; ++i) {
         for (std::int32_t j = 1; j <= strip_height; ++j) {
-            thetas.push_back(static_cast<float>(std::atan2(static_cast<double>(centre - j), i - centre)) + 0.03f);
+            double polar = std::atan2(static_cast<double>(centre - j), i - centre);
+            if (polar < 0) polar += 2 * std::numbers::pi;
+            thetas.push_back(static_cast<float>(polar) + 0.03f);
         }
     }
     return thetas;

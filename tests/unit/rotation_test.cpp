@@ -153,15 +153,13 @@ class Holes : public Rotation {
 protected:
     static constexpr std::int32_t size = 8;
 
-    // Turns both ways; returns the rows of rotation() after checking that
-    // turn() gives the same.
-    static std::string turned(std::int32_t width, std::int32_t height, float centre, float angle) {
+    // Turns both ways into `destination` and `other`, which must agree.
+    static void turned(std::int32_t width, std::int32_t height, float centre, float angle) {
         captured_output([&] { rotation(*source, width, height, centre, centre, angle, *destination); });
         StripTurn strip;
         strip.prepare(width, height, centre, centre);
         captured_output([&] { strip.turn(*source, angle, *other); });
         EXPECT_EQ(rows(*other, width, height), rows(*destination, width, height));
-        return rows(*destination, width, height);
     }
     static std::int32_t filled(std::int32_t value, std::vector<std::array<int, 2>> holes, int x, int y) {
         set_up(size, size, [&](int sx, int sy) {
