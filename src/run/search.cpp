@@ -3,7 +3,7 @@
 #include <array>
 #include <bit>
 #include <cmath>
-#include <optional>
+#include <new>
 #include <string_view>
 
 #include "analysis/cmax.hpp"
@@ -16,7 +16,6 @@ namespace anglerot::run {
 
 namespace {
 
-constexpr float first_step = std::bit_cast<float>(0x3cf5c28fu);  // the single nearest 0.03
 constexpr float pi = std::bit_cast<float>(0x40490fdbu);
 
 using analysis::cmax;
@@ -30,9 +29,9 @@ void copy_strip(const image::Raster& source, std::int32_t strip_start, std::int3
 }
 
 // One turn of the strip and its measurement: the peak value.
-std::int32_t measure(const image::Raster& strip, std::int32_t height, float centre_x, float centre_y, float angle,
+std::int32_t measure(analysis::StripTurn& turn, const image::Raster& strip, std::int32_t height, float angle,
                      image::Raster& rotated) {
-    analysis::rotation(strip, strip_width, height, centre_x, centre_y, angle, rotated);
+    turn.turn(strip, angle, rotated);
     std::int32_t peak = 0;
     std::int32_t unused_column = 0;
     cmax(rotated, strip_width, height, peak, unused_column);
@@ -43,11 +42,34 @@ float stored(long double value) { return static_cast<float>(value); }
 
 }  // namespace
 
+Centre turning_centre(std::int32_t width, std::int32_t height) {
+    return {static_cast<float>(width / 2), static_cast<float>(height / 2)};
+}
+
+float tolerance_for(std::int32_t height) { return stored(1.0L / static_cast<long double>(height)); }
+
+float first_step() { return std::bit_cast<float>(0x3cf5c28fu); }
+
+std::int32_t chosen_trial(std::span<const std::int32_t> peaks) {
+    std::int32_t best_value = 0;
+    std::int32_t chosen = 0;
+    for (std::size_t i = 0; i < peaks.size(); ++i) {
+        if (peaks[i] > best_value) {
+            best_value = peaks[i];
+            chosen = static_cast<std::int32_t>(i + 1);
+        }
+    }
+    return chosen;
+}
+
+float step_after_probes(float step, std::int32_t peak_ahead, std::int32_t peak_behind) {
+    return peak_behind > peak_ahead ? stored(-(static_cast<long double>(step) / 2)) : step;
+}
+
 void search(const image::Raster& source, std::int32_t width, std::int32_t height, image::Raster& strip,
             image::Raster& rotated) {
     // Set-up.
-    const float centre_x = static_cast<float>(width / 2);
-    const float centre_y = static_cast<float>(height / 2);
+    const Centre centre = turning_centre(width, height);
     std::int32_t best_peak = 0;
     std::int32_t peak_column = 0;
     cmax(source, width, height, best_peak, peak_column);
@@ -55,12 +77,24 @@ void search(const image::Raster& source, std::int32_t width, std::int32_t height
 
     float angle = 0.0f;
     std::int32_t trials = 0;
-    const float tolerance = stored(1.0L / static_cast<long double>(height));
-    float step = first_step;
-    std::array<float, trial_capacity + 1> angle_history{};
-    std::array<std::int32_t, trial_capacity + 1> peak_history{};
+    const float tolerance = tolerance_for(height);
+    float step = first_step();
+    // Entry i - 1 belongs to trial i.
+    std::array<float, trial_capacity> angle_history{};
+    std::array<std::int32_t, trial_capacity> peak_history{};
 
     const std::int32_t strip_start = peak_column - strip_width <= 0 ? 1 : peak_column - strip_width;
+    // Every trial turns the same strip about the same centre: what does not
+    // depend on the angle is worked out once.
+    analysis::StripTurn turn;
+    try {
+        turn.prepare(strip_width, height, centre.x, centre.y);
+    } catch (const std::bad_alloc&) {
+        system_failure("Memory allocation failed");
+    }
+    // The strip start never changes, so neither does the strip: one copy
+    // serves every trial.
+    copy_strip(source, strip_start, height, strip);
     bool converged = true;
 
     while (std::fabs(step) > tolerance) {
@@ -74,33 +108,24 @@ void search(const image::Raster& source, std::int32_t width, std::int32_t height
             text::write_record(text::standard_output(),
                                {std::string_view("Colonne maximale="), peak_column});
         }
-        copy_strip(source, strip_start, height, strip);
-        const std::int32_t trial_peak = measure(strip, height, centre_x, centre_y, angle, rotated);
+        const std::int32_t trial_peak = measure(turn, strip, height, angle, rotated);
         ++trials;
         if (trial_peak > best_peak) best_peak = trial_peak;
         if (trial_peak < best_peak) {
             // Half the step is exact; each of the three moves is rounded on its own.
             const long double half = static_cast<long double>(step) / 2;
             angle = stored(angle + half);
-            const std::int32_t peak_ahead = measure(strip, height, centre_x, centre_y, angle, rotated);
+            const std::int32_t peak_ahead = measure(turn, strip, height, angle, rotated);
             angle = stored(static_cast<long double>(angle) - step);
-            const std::int32_t peak_behind = measure(strip, height, centre_x, centre_y, angle, rotated);
+            const std::int32_t peak_behind = measure(turn, strip, height, angle, rotated);
             angle = stored(angle + half);
-            if (peak_behind > peak_ahead) step = stored(-half);
+            step = step_after_probes(step, peak_ahead, peak_behind);
         }
-        peak_history[static_cast<std::size_t>(trials)] = trial_peak;
-        angle_history[static_cast<std::size_t>(trials)] = angle;
+        peak_history[static_cast<std::size_t>(trials - 1)] = trial_peak;
+        angle_history[static_cast<std::size_t>(trials - 1)] = angle;
     }
 
-    // Selection: the first strictly greater peak, starting from 0.
-    std::int32_t best_value = 0;
-    std::optional<std::int32_t> chosen;
-    for (std::int32_t i = 1; i <= trials; ++i) {
-        if (peak_history[static_cast<std::size_t>(i)] > best_value) {
-            best_value = peak_history[static_cast<std::size_t>(i)];
-            chosen = i;
-        }
-    }
+    const std::int32_t chosen = chosen_trial(std::span(peak_history.data(), static_cast<std::size_t>(trials)));
 
     {
         Operation op(main_source, 122);
@@ -108,9 +133,9 @@ void search(const image::Raster& source, std::int32_t width, std::int32_t height
                            {std::string_view("Le nombre d'iterations pour converger="), trials});
     }
     if (!converged) unmeasurable_input("The angle search did not converge within 555 trials");
-    if (!chosen) unmeasurable_input("No trial gave a positive peak: no angle to write to rota.in");
+    if (chosen == 0) unmeasurable_input("No trial gave a positive peak: no angle to write to rota.in");
 
-    const long double chosen_angle = angle_history[static_cast<std::size_t>(*chosen)];
+    const long double chosen_angle = angle_history[static_cast<std::size_t>(chosen - 1)];
     const float degrees = stored(chosen_angle * 180 / pi);
     text::write_result_file(degrees);
 }
