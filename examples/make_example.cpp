@@ -3,16 +3,21 @@
 // Deterministic: the same bytes on every machine.
 //
 //   g++ -std=c++20 -O2 -o make_example examples/make_example.cpp && ./make_example > rotain.pgm
+//
+// `make_example WIDTH HEIGHT` makes a larger image of the same kind (the
+// benchmarks use 2200 x 2200); the slit then crosses the middle row at 65% of
+// the width.
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 
 namespace {
 
-constexpr int width = 40;
-constexpr int height = 640;
+int width = 40;
+int height = 640;
 constexpr double tilt_degrees = 1.5;
-constexpr double slit_column = 26.0;  // where the slit crosses the middle row
+double slit_column = 26.0;  // where the slit crosses the middle row
 constexpr double slit_sigma = 1.6;     // half-width of the slit, in columns
 constexpr double slit_peak = 3000.0;
 constexpr double background = 200.0;
@@ -27,7 +32,12 @@ double uniform() {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+    if (argc == 3) {
+        width = std::atoi(argv[1]);
+        height = std::atoi(argv[2]);
+        slit_column = 0.65 * width;
+    }
     const double pi = 3.14159265358979323846;
     const double slope = std::tan(tilt_degrees * pi / 180.0);
     std::printf("P2\n# slit tilted by %.1f degrees, made by make_example.cpp\n%d %d\n4095\n", tilt_degrees,
