@@ -92,6 +92,10 @@ void search(const image::Raster& source, std::int32_t width, std::int32_t height
     } catch (const std::bad_alloc&) {
         system_failure("Memory allocation failed");
     }
+    // Every trial touches 15 cells of each row of these two: taking their
+    // rows in large pages at once is far cheaper than one fault per row.
+    strip.prefault_rows(height);
+    rotated.prefault_rows(height);
     // The strip start never changes, so neither does the strip: one copy
     // serves every trial.
     copy_strip(source, strip_start, height, strip);
