@@ -1,6 +1,7 @@
 #include "run/file_access.hpp"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -26,6 +27,13 @@ OpenedFile open_by_name(const char* name, bool create) {
     } else if (may_write && !may_read) {
         flags = O_WRONLY;
         opened.access = Access::write_only;
+    }
+    // A named pipe opened for writing as well as reading would be its own
+    // writer: with no one else writing, the first read would wait forever.
+    struct stat info {};
+    if (!create && flags == O_RDWR && stat(name, &info) == 0 && S_ISFIFO(info.st_mode)) {
+        flags = O_RDONLY;
+        opened.access = Access::read_only;
     }
     if (create) flags |= O_CREAT;
     // O_NONBLOCK only for the open itself: a FIFO without a writer must not
