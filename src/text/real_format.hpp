@@ -6,7 +6,7 @@
 
 namespace anglerot::text {
 
-// Longest output: "-1.2345678E-45" style, well under 32 characters.
+// The longest texts ("-0.000001234567", "-1.2345678E-38") stay under 17 characters.
 inline constexpr std::size_t real_text_capacity = 32;
 
 // Writes the item text of `value` to `out` (no terminator); returns its length.
