@@ -5,7 +5,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <string>
+#include <algorithm>
 
 #include "text/connection.hpp"
 #include "text/integer_format.hpp"
@@ -33,46 +33,54 @@ ProcessEnd process_end = exit_process;
     _exit(status);  // a hook that returns still ends the process
 }
 
-void append_int(std::string& line, int value) {
-    char digits[text::integer_text_capacity];
-    line.append(digits, text::format_integer(value, digits));
-}
-
-// Diagnostic lines go out one by one, unbuffered; a refusal changes nothing.
-void diagnostic_line(const std::string& line) {
-    std::size_t done = 0;
-    while (done < line.size()) {
-        ssize_t n = write(diagnostic_fd, line.data() + done, line.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return;
-        done += static_cast<std::size_t>(n);
+// A diagnostic line built without taking memory: a stop for exhausted
+// memory must still be able to speak. Every text the program reports is far
+// shorter than the capacity.
+class Line {
+public:
+    Line& operator<<(std::string_view piece) {
+        const std::size_t n = std::min(piece.size(), sizeof text_ - used_);
+        std::memcpy(text_ + used_, piece.data(), n);
+        used_ += n;
+        return *this;
     }
-}
+    Line& operator<<(int value) {
+        char digits[text::integer_text_capacity];
+        return *this << std::string_view(digits, text::format_integer(value, digits));
+    }
+    // Goes out at once, unbuffered; a refusal changes nothing.
+    void write_out() {
+        *this << "\n";
+        std::size_t done = 0;
+        while (done < used_) {
+            ssize_t n = write(diagnostic_fd, text_ + done, used_ - done);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) return;
+            done += static_cast<std::size_t>(n);
+        }
+    }
+
+private:
+    char text_[1024];
+    std::size_t used_ = 0;
+};
 
 void locus_line() {
     if (locus.source == nullptr) return;
-    std::string line = "At line ";
-    append_int(line, locus.statement);
-    line += " of file ";
-    line += locus.source;
+    Line line;
+    line << "At line " << locus.statement << " of file " << locus.source;
     if (locus.unit != 0) {
-        line += " (Unit ";
-        append_int(line, locus.unit);
+        line << " (Unit " << locus.unit;
         if (locus.name != nullptr) {
-            line += " \"";
-            line += locus.name;
-            line += "\")";
+            line << " \"" << locus.name << "\")";
         } else {
-            line += ")";
+            line << ")";
         }
     }
-    line += '\n';
-    diagnostic_line(line);
+    line.write_out();
 }
 
-void trace_line() {
-    diagnostic_line("Traceback: not available; run the program under a debugger for a call trace\n");
-}
+void trace_line() { (Line() << "Traceback: not available; run the program under a debugger for a call trace").write_out(); }
 
 // A second stop while one is under way ends the process at once.
 void enter_fatal_stop() {
@@ -87,10 +95,7 @@ void enter_fatal_stop() {
     // The failure being reported is the one that counts: refusals met while
     // writing out are not examined again.
     text::write_out_all(false);
-    std::string line = "Run-time error: ";
-    line += text;
-    line += '\n';
-    diagnostic_line(line);
+    (Line() << "Run-time error: " << text).write_out();
     end(status);
 }
 
@@ -123,13 +128,8 @@ void system_failure(std::string_view text) {
     text::write_out_all(false);
     locus_line();
     trace_line();
-    std::string line = "Operating system error: ";
-    line += std::strerror(error);
-    line += '\n';
-    diagnostic_line(line);
-    line.assign(text);
-    line += '\n';
-    diagnostic_line(line);
+    (Line() << "Operating system error: " << std::strerror(error)).write_out();
+    (Line() << text).write_out();
     end(status_memory);
 }
 

@@ -1,15 +1,21 @@
 #include "text/record.hpp"
 
+#include <new>
 #include <string>
+
+#include "run/failure.hpp"
 
 #include "text/integer_format.hpp"
 #include "text/real_format.hpp"
 
 namespace anglerot::text {
 
-void write_record(Connection& to, std::initializer_list<Item> items) {
-    // Reused from record to record; it grows only when a record outgrows it.
-    static std::string record;
+namespace {
+
+// Reused from record to record; it grows only when a record outgrows it.
+std::string record;
+
+void build(std::initializer_list<Item> items) {
     record.assign(1, ' ');
     bool first = true;
     bool previous_was_text = false;
@@ -27,6 +33,16 @@ void write_record(Connection& to, std::initializer_list<Item> items) {
         }
         first = false;
         previous_was_text = is_text;
+    }
+}
+
+}  // namespace
+
+void write_record(Connection& to, std::initializer_list<Item> items) {
+    try {
+        build(items);
+    } catch (const std::bad_alloc&) {
+        run::system_failure("Memory allocation failed");
     }
     to.put_record(record);
 }
