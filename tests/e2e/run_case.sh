@@ -51,6 +51,9 @@ if [ "$AS_NOBODY" = 1 ]; then
   if [ "$(id -u)" != 0 ]; then echo "skipped: needs root to switch to nobody"; exit 0; fi
   chmod 777 "$outputs"
   chown nobody "$scratch"
+  # The build folder may sit where nobody cannot reach it (under /root, say).
+  cp "$program" "$outputs/anglerot"
+  program=$outputs/anglerot
   PREFIX=(setpriv --reuid=nobody --regid=nogroup --clear-groups "${PREFIX[@]}")
 fi
 
