@@ -150,6 +150,29 @@ TEST_F(ConnectionFailure, RefusedHandOverEndsTheRunAtTheWritingStatement) {
     close(full);
 }
 
+TEST_F(ConnectionFailure, TerminalRefusingARecordEndsTheRunAtThatRecord) {
+    int master = posix_openpt(O_RDWR | O_NOCTTY);
+    ASSERT_GE(master, 0);
+    ASSERT_EQ(grantpt(master), 0);
+    ASSERT_EQ(unlockpt(master), 0);
+    int slave = open(ptsname(master), O_RDWR | O_NOCTTY);
+    ASSERT_GE(slave, 0);
+    Connection to(slave, 6, nullptr, false);
+    ASSERT_TRUE(to.write_through());
+    close(master);  // a terminal that went away refuses every write
+    int status = -1;
+    try {
+        run::Operation op(run::rotation_source, 31);
+        write_record(to, {std::string_view("Angle recu = "), 1.0f, std::string_view(" deg.")});
+    } catch (const run::Stopped& stop) {
+        status = stop.status;
+    }
+    EXPECT_EQ(status, 2);
+    EXPECT_EQ(diagnostics(), std::string("At line 31 of file rotationREMIX (Unit 6)\n") + testing::trace_line +
+                                 "Run-time error: Input/output error\n");
+    close(slave);
+}
+
 TEST_F(ConnectionFailure, ReadOnlyConnectionRefusesItsRecord) {
     int fd = temporary_fd();
     Connection to(fd, 27, "rota.in", true);
