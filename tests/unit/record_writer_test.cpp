@@ -100,19 +100,26 @@ TEST(Connection, OversizedPieceGoesStraightThrough) {
     close(fd);
 }
 
-TEST(Connection, TerminalGetsEveryRecordAtOnceWithTheSameBytes) {
-    int master = posix_openpt(O_RDWR | O_NOCTTY);
-    ASSERT_GE(master, 0);
-    ASSERT_EQ(grantpt(master), 0);
-    ASSERT_EQ(unlockpt(master), 0);
-    int slave = open(ptsname(master), O_RDWR | O_NOCTTY);
-    ASSERT_GE(slave, 0);
-    // Raw mode: the terminal must not turn line feeds into CR LF for the check.
+// A pseudo-terminal in raw mode, so that line feeds pass unchanged.
+struct Terminal {
+    int master = -1;
+    int slave = -1;
+};
+Terminal open_terminal() {
+    Terminal t;
+    t.master = posix_openpt(O_RDWR | O_NOCTTY);
+    if (t.master < 0 || grantpt(t.master) != 0 || unlockpt(t.master) != 0) return t;
+    t.slave = open(ptsname(t.master), O_RDWR | O_NOCTTY);
     termios raw{};
-    tcgetattr(slave, &raw);
+    tcgetattr(t.slave, &raw);
     cfmakeraw(&raw);
-    tcsetattr(slave, TCSANOW, &raw);
+    tcsetattr(t.slave, TCSANOW, &raw);
+    return t;
+}
 
+TEST(Connection, TerminalGetsEveryRecordAtOnceWithTheSameBytes) {
+    const auto [master, slave] = open_terminal();
+    ASSERT_GE(slave, 0);
     Connection to(slave, 6, nullptr, false);
     EXPECT_TRUE(to.write_through());
     write_record(to, {std::string_view("Colonne maximale="), std::int32_t{17}});
@@ -151,11 +158,7 @@ TEST_F(ConnectionFailure, RefusedHandOverEndsTheRunAtTheWritingStatement) {
 }
 
 TEST_F(ConnectionFailure, TerminalRefusingARecordEndsTheRunAtThatRecord) {
-    int master = posix_openpt(O_RDWR | O_NOCTTY);
-    ASSERT_GE(master, 0);
-    ASSERT_EQ(grantpt(master), 0);
-    ASSERT_EQ(unlockpt(master), 0);
-    int slave = open(ptsname(master), O_RDWR | O_NOCTTY);
+    const auto [master, slave] = open_terminal();
     ASSERT_GE(slave, 0);
     Connection to(slave, 6, nullptr, false);
     ASSERT_TRUE(to.write_through());
