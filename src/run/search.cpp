@@ -6,6 +6,7 @@
 #include <new>
 #include <string_view>
 
+#include "analysis/arithmetic.hpp"
 #include "analysis/cmax.hpp"
 #include "analysis/rotationREMIX.hpp"
 #include "run/failure.hpp"
@@ -16,9 +17,9 @@ namespace anglerot::run {
 
 namespace {
 
-constexpr float pi = std::bit_cast<float>(0x40490fdbu);
-
 using analysis::cmax;
+using analysis::arithmetic::pi;
+using analysis::arithmetic::store_single;
 
 void copy_strip(const image::Raster& source, std::int32_t strip_start, std::int32_t height, image::Raster& strip) {
     for (std::int32_t j = 1; j <= height; ++j) {
@@ -38,15 +39,13 @@ std::int32_t measure(analysis::StripTurn& turn, const image::Raster& strip, std:
     return peak;
 }
 
-float stored(long double value) { return static_cast<float>(value); }
-
 }  // namespace
 
 Centre turning_centre(std::int32_t width, std::int32_t height) {
     return {static_cast<float>(width / 2), static_cast<float>(height / 2)};
 }
 
-float tolerance_for(std::int32_t height) { return stored(1.0L / static_cast<long double>(height)); }
+float tolerance_for(std::int32_t height) { return store_single(1.0L / static_cast<long double>(height)); }
 
 float first_step() { return std::bit_cast<float>(0x3cf5c28fu); }
 
@@ -63,7 +62,7 @@ std::int32_t chosen_trial(std::span<const std::int32_t> peaks) {
 }
 
 float step_after_probes(float step, std::int32_t peak_ahead, std::int32_t peak_behind) {
-    return peak_behind > peak_ahead ? stored(-(static_cast<long double>(step) / 2)) : step;
+    return peak_behind > peak_ahead ? store_single(-(static_cast<long double>(step) / 2)) : step;
 }
 
 void search(const image::Raster& source, std::int32_t width, std::int32_t height, image::Raster& strip,
@@ -106,7 +105,7 @@ void search(const image::Raster& source, std::int32_t width, std::int32_t height
             converged = false;
             break;
         }
-        angle = stored(static_cast<long double>(angle) + step);
+        angle = store_single(static_cast<long double>(angle) + step);
         {
             Operation op(main_source, 68);
             text::write_record(text::standard_output(),
@@ -118,11 +117,11 @@ void search(const image::Raster& source, std::int32_t width, std::int32_t height
         if (trial_peak < best_peak) {
             // Half the step is exact; each of the three moves is rounded on its own.
             const long double half = static_cast<long double>(step) / 2;
-            angle = stored(angle + half);
+            angle = store_single(angle + half);
             const std::int32_t peak_ahead = measure(turn, strip, height, angle, rotated);
-            angle = stored(static_cast<long double>(angle) - step);
+            angle = store_single(static_cast<long double>(angle) - step);
             const std::int32_t peak_behind = measure(turn, strip, height, angle, rotated);
-            angle = stored(angle + half);
+            angle = store_single(angle + half);
             step = step_after_probes(step, peak_ahead, peak_behind);
         }
         peak_history[static_cast<std::size_t>(trials - 1)] = trial_peak;
@@ -140,7 +139,7 @@ void search(const image::Raster& source, std::int32_t width, std::int32_t height
     if (chosen == 0) unmeasurable_input("No trial gave a positive peak: no angle to write to rota.in");
 
     const long double chosen_angle = angle_history[static_cast<std::size_t>(chosen - 1)];
-    const float degrees = stored(chosen_angle * 180 / pi);
+    const float degrees = store_single(chosen_angle * 180 / pi);
     text::write_result_file(degrees);
 }
 
