@@ -5,6 +5,8 @@
 #include <bit>
 #include <cstdint>
 
+#include "text/integer_format.hpp"
+
 namespace anglerot::text {
 namespace {
 
@@ -104,17 +106,6 @@ Decimal shortest(std::uint32_t m, int q, bool binade_bottom) {
     return {d, p};
 }
 
-std::size_t write_digits(std::uint64_t d, char* out) {
-    char reversed[20];
-    std::size_t n = 0;
-    do {
-        reversed[n++] = static_cast<char>('0' + d % 10);
-        d /= 10;
-    } while (d != 0);
-    for (std::size_t i = 0; i < n; ++i) out[i] = reversed[n - 1 - i];
-    return n;
-}
-
 }  // namespace
 
 std::size_t format_real(float value, char* out) {
@@ -146,7 +137,8 @@ std::size_t format_real(float value, char* out) {
         const std::uint32_t m = normal ? fraction | 0x800000 : fraction;
         const int q = normal ? static_cast<int>(exponent_field) - 150 : -149;
         const Decimal dec = shortest(m, q, normal && fraction == 0 && exponent_field > 1);
-        n = write_digits(dec.digits, digits);
+        // At most nine digits: the integer form writes them.
+        n = format_integer(static_cast<std::int32_t>(dec.digits), digits);
         e = dec.exponent + static_cast<int>(n) - 1;
     }
 
@@ -167,9 +159,7 @@ std::size_t format_real(float value, char* out) {
         for (std::size_t i = 1; i < n; ++i) put(digits[i]);
         put('E');
         put(e < 0 ? '-' : '+');
-        char exp_digits[4];
-        const std::size_t k = write_digits(static_cast<std::uint64_t>(e < 0 ? -e : e), exp_digits);
-        for (std::size_t i = 0; i < k; ++i) put(exp_digits[i]);
+        length += format_integer(e < 0 ? -e : e, out + length);
     }
     return length;
 }
