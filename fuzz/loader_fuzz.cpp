@@ -3,8 +3,6 @@
 // can follow. Then the same bytes through the reader's two ways of reading a
 // file (mapped, and read() a record at a time), which must agree statement by
 // statement.
-#include <fcntl.h>
-#include <unistd.h>
 
 #include <cstddef>
 #include <cstdint>
@@ -16,6 +14,7 @@
 #include "image/input_file.hpp"
 #include "image/loader.hpp"
 #include "image/raster.hpp"
+#include "fuzz_support.hpp"
 #include "run/failure.hpp"
 
 using namespace anglerot;
@@ -92,21 +91,14 @@ std::vector<std::int64_t> statements(image::InputFile::Backend backend, std::siz
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     char pattern[] = "/tmp/anglerot-loader-fuzz.XXXXXX";
-    if (mkdtemp(pattern) == nullptr || chdir(pattern) != 0) std::abort();
-    const int null_fd = open("/dev/null", O_WRONLY);
-    dup2(null_fd, 1);  // the progress record
-    run::set_diagnostic_fd(null_fd);
-    run::set_process_end(run::throw_stopped);
+    fuzzing::enter_scratch_directory(pattern);
     source = new image::Raster;
     scratch = new image::Raster;
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    std::FILE* file = std::fopen("rotain.pgm", "wb");
-    if (file == nullptr) std::abort();
-    if (size > 0 && std::fwrite(data, 1, size, file) != size) std::abort();
-    std::fclose(file);
+    fuzzing::write_input_file(data, size);
 
     run::reset_for_next_run();
     source->clear();

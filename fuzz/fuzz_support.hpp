@@ -1,0 +1,36 @@
+// What every fuzz program does before and around each input.
+#pragma once
+
+#include <fcntl.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+
+#include "run/failure.hpp"
+
+namespace anglerot::fuzzing {
+
+// Works in a directory of its own, with standard output and diagnostics
+// thrown away (they would drown the fuzzer's own output), and every stop
+// turned into an exception so that the next input can follow.
+inline void enter_scratch_directory(char* pattern) {
+    if (mkdtemp(pattern) == nullptr || chdir(pattern) != 0) std::abort();
+    const int null_fd = open("/dev/null", O_WRONLY);
+    dup2(null_fd, 1);
+    run::set_diagnostic_fd(null_fd);
+    run::set_process_end(run::throw_stopped);
+}
+
+// The input becomes "rotain.pgm" in the current directory.
+inline void write_input_file(const std::uint8_t* data, std::size_t size) {
+    std::FILE* file = std::fopen("rotain.pgm", "wb");
+    if (file == nullptr) std::abort();
+    if (size > 0 && std::fwrite(data, 1, size, file) != size) std::abort();
+    std::fclose(file);
+}
+
+}  // namespace anglerot::fuzzing
