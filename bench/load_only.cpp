@@ -5,19 +5,19 @@
 #include "analysis/fp_environment.hpp"
 #include "image/loader.hpp"
 #include "image/raster.hpp"
-#include "run/failure.hpp"
-#include "run/file_access.hpp"
+#include "frame/failure.hpp"
+#include "frame/file_access.hpp"
 
 using namespace anglerot;
 
 int main() {
     analysis::set_fp_environment();
-    run::hold_standard_descriptors();
+    frame::hold_standard_descriptors();
     std::signal(SIGPIPE, SIG_IGN);
     image::Raster source;
     image::Raster strip;
     image::Raster rotated;
-    if (!source.reserved() || !strip.reserved() || !rotated.reserved()) run::system_failure("Memory allocation failed");
+    if (!source.reserved() || !strip.reserved() || !rotated.reserved()) frame::system_failure("Memory allocation failed");
     image::load(source);
-    run::normal_stop();
+    frame::normal_stop();
 }

@@ -10,7 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "run/failure.hpp"
+#include "frame/failure.hpp"
 
 namespace anglerot::fuzzing {
 
@@ -21,8 +21,8 @@ inline void enter_scratch_directory(char* pattern) {
     if (mkdtemp(pattern) == nullptr || chdir(pattern) != 0) std::abort();
     const int null_fd = open("/dev/null", O_WRONLY);
     dup2(null_fd, 1);
-    run::set_diagnostic_fd(null_fd);
-    run::set_process_end(run::throw_stopped);
+    frame::set_diagnostic_fd(null_fd);
+    frame::set_process_end(frame::throw_stopped);
 }
 
 // The input becomes "rotain.pgm" in the current directory.

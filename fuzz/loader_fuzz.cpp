@@ -15,7 +15,7 @@
 #include "image/loader.hpp"
 #include "image/raster.hpp"
 #include "fuzz_support.hpp"
-#include "run/failure.hpp"
+#include "frame/failure.hpp"
 
 using namespace anglerot;
 
@@ -100,14 +100,14 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     fuzzing::write_input_file(data, size);
 
-    run::reset_for_next_run();
+    frame::reset_for_next_run();
     source->clear();
     try {
         check_loaded(image::load(*source));
-    } catch (const run::Stopped& stop) {
-        check(stop.status == run::status_runtime, "a stop other than the run-time failure");
+    } catch (const frame::Stopped& stop) {
+        check(stop.status == frame::status_runtime, "a stop other than the run-time failure");
     }
-    run::reset_for_next_run();
+    frame::reset_for_next_run();
 
     for (std::size_t longest : {image::longest_record, std::size_t{16}}) {
         check(statements(image::InputFile::Backend::automatic, longest) ==

@@ -9,7 +9,7 @@
 #include "image/loader.hpp"
 #include "image/raster.hpp"
 #include "fuzz_support.hpp"
-#include "run/failure.hpp"
+#include "frame/failure.hpp"
 #include "run/search.hpp"
 
 using namespace anglerot;
@@ -34,13 +34,13 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     fuzzing::write_input_file(data, size);
-    run::reset_for_next_run();
+    frame::reset_for_next_run();
     source->clear();
     try {
         const image::ImageSize loaded = image::load(*source);
         run::search(*source, loaded.width, loaded.height, *strip, *rotated);
-        run::normal_stop();
-    } catch (const run::Stopped& stop) {
+        frame::normal_stop();
+    } catch (const frame::Stopped& stop) {
         // Only the documented statuses may end a run.
         if (stop.status < 0 || stop.status > 3) std::abort();
     }

@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "analysis/arithmetic.hpp"
-#include "run/failure.hpp"
+#include "frame/failure.hpp"
 #include "text/record.hpp"
 
 #if defined(__SSE2__)
@@ -36,8 +36,8 @@ inline float unmerged(float value) {
 
 void announce(float angle) {
     const float degrees = store_single(static_cast<long double>(angle) * 180.0L / static_cast<long double>(pi));
-    run::Operation op(run::rotation_source, 31);
-    text::write_record(text::standard_output(),
+    frame::Operation op(frame::rotation_source, 31);
+    text::write_record(frame::standard_output(),
                        {std::string_view("Angle recu = "), degrees, std::string_view(" deg.")});
 }
 

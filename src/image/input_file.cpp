@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "run/failure.hpp"
+#include "frame/failure.hpp"
 
 namespace anglerot::image {
 
@@ -20,7 +20,7 @@ constexpr std::size_t populate_limit = 128 * 1024 * 1024;
 
 [[noreturn]] void out_of_memory() {
     errno = ENOMEM;
-    run::system_failure("Memory allocation failed");
+    frame::system_failure("Memory allocation failed");
 }
 
 }  // namespace
@@ -29,11 +29,11 @@ InputFile::~InputFile() { release(); }
 
 int InputFile::open(const char* name, Backend backend) {
     release();
-    const run::OpenedFile opened = run::open_by_name(name, false);
+    const frame::OpenedFile opened = frame::open_by_name(name, false);
     if (opened.fd < 0) return opened.error;
     fd_ = opened.fd;
     access_ = opened.access;
-    if (access_ == run::Access::write_only) return 0;  // every read fails; nothing to prepare
+    if (access_ == frame::Access::write_only) return 0;  // every read fails; nothing to prepare
     if (backend == Backend::automatic && map_whole_file()) return 0;
     buffer_ = static_cast<char*>(std::malloc(first_capacity));
     if (buffer_ == nullptr) out_of_memory();
@@ -85,7 +85,7 @@ void InputFile::release() {
     if (fd_ >= 0) ::close(fd_);  // a failure to close is not reported
     std::free(buffer_);
     fd_ = -1;
-    access_ = run::Access::read_write;
+    access_ = frame::Access::read_write;
     mapped_ = false;
     begin_ = limit_ = nullptr;
     mapping_ = nullptr;

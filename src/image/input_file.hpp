@@ -8,7 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "run/file_access.hpp"
+#include "frame/file_access.hpp"
 
 namespace anglerot::image {
 
@@ -68,7 +68,7 @@ public:
     // Gives everything back; the file stays as it was.
     void close();
 
-    bool write_only() const { return access_ == run::Access::write_only; }
+    bool write_only() const { return access_ == frame::Access::write_only; }
 
     // Tests try the limit on lines of a few bytes.
     void set_longest_record(std::size_t bytes) { longest_ = bytes; }
@@ -105,7 +105,7 @@ private:
 
     std::size_t longest_ = longest_record;
     int fd_ = -1;
-    run::Access access_ = run::Access::read_write;
+    frame::Access access_ = frame::Access::read_write;
     bool mapped_ = false;
 
     // Mapped file (or caller's memory).

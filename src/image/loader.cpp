@@ -6,8 +6,8 @@
 
 #include "image/freeform_reader.hpp"
 #include "image/input_file.hpp"
-#include "run/failure.hpp"
-#include "text/connection.hpp"
+#include "frame/failure.hpp"
+#include "frame/connection.hpp"
 #include "text/record.hpp"
 
 namespace anglerot::image {
@@ -18,10 +18,10 @@ constexpr const char* file_name = "rotain.pgm";
 constexpr int most_comment_lines = 50;
 
 // Read and skip statements name the file in their diagnostics.
-void reading() { run::set_current_connection(run::file_unit, file_name); }
+void reading() { frame::set_current_connection(frame::file_unit, file_name); }
 
 void check(Outcome outcome, const FreeformReader& reader) {
-    if (outcome != Outcome::ok) run::runtime_failure(error_text(outcome, reader.failure()));
+    if (outcome != Outcome::ok) frame::runtime_failure(error_text(outcome, reader.failure()));
 }
 
 std::string too_large(std::int32_t width, std::int32_t height) {
@@ -34,9 +34,9 @@ std::string too_large(std::int32_t width, std::int32_t height) {
 ImageSize load(Raster& source) {
     InputFile file;
     {
-        run::Operation op(run::main_source, 28);
+        frame::Operation op(frame::main_source, 28);
         const int error = file.open(file_name);
-        if (error != 0) run::runtime_failure(std::strerror(error));
+        if (error != 0) frame::runtime_failure(std::strerror(error));
     }
     FreeformReader reader(file);
 
@@ -46,61 +46,61 @@ ImageSize load(Raster& source) {
     int comment_lines = 0;
 
     {
-        run::Operation op(run::main_source, 35);
+        frame::Operation op(frame::main_source, 35);
         reading();
         check(reader.skip(), reader);
     }
     // The scan tolerates every failure of its reads; the end of the file ends it.
     Text* const probe_target[] = {&probe};
     for (int scanned = 0; scanned < most_comment_lines; ++scanned) {
-        run::Operation op(run::main_source, 37);
+        frame::Operation op(frame::main_source, 37);
         reading();
         if (reader.read_texts(probe_target) == Outcome::end_of_file) break;
         if (probe[0] == '#') ++comment_lines;
     }
     {
-        run::Operation op(run::main_source, 42);
+        frame::Operation op(frame::main_source, 42);
         const int error = reader.rewind();
-        if (error != 0) run::runtime_failure(std::strerror(error));
+        if (error != 0) frame::runtime_failure(std::strerror(error));
     }
     {
-        run::Operation op(run::main_source, 43);
+        frame::Operation op(frame::main_source, 43);
         reading();
         check(reader.skip(), reader);
     }
     for (int skipped = 0; skipped < comment_lines; ++skipped) {
-        run::Operation op(run::main_source, 45);
+        frame::Operation op(frame::main_source, 45);
         reading();
         check(reader.skip(), reader);
     }
 
     ImageSize size;
     {
-        run::Operation op(run::main_source, 47);
+        frame::Operation op(frame::main_source, 47);
         reading();
         std::int32_t* const sizes[] = {&size.width, &size.height};
         check(reader.read_integers(sizes), reader);
-        if (size.width > capacity || size.height > capacity) run::runtime_failure(too_large(size.width, size.height));
+        if (size.width > capacity || size.height > capacity) frame::runtime_failure(too_large(size.width, size.height));
     }
     if (size.width > 0 && size.height > 0) source.prefault_rows(size.height);
     {
-        run::Operation op(run::main_source, 48);
+        frame::Operation op(frame::main_source, 48);
         reading();
         std::int32_t most_grey = 0;  // never used
         std::int32_t* const grey[] = {&most_grey};
         check(reader.read_integers(grey), reader);
     }
     {
-        run::Operation op(run::main_source, 49);
-        text::write_record(text::standard_output(), {std::string_view("Reading AOD data...")});
+        frame::Operation op(frame::main_source, 49);
+        text::write_record(frame::standard_output(), {std::string_view("Reading AOD data...")});
     }
     {
-        run::Operation op(run::main_source, 50);
+        frame::Operation op(frame::main_source, 50);
         reading();
         check(reader.read_pixels(source, size.width, size.height), reader);
     }
     {
-        run::Operation op(run::main_source, 51);
+        frame::Operation op(frame::main_source, 51);
         file.close();
     }
     return size;

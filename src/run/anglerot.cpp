@@ -4,8 +4,8 @@
 #include "analysis/fp_environment.hpp"
 #include "image/loader.hpp"
 #include "image/raster.hpp"
-#include "run/failure.hpp"
-#include "run/file_access.hpp"
+#include "frame/failure.hpp"
+#include "frame/file_access.hpp"
 #include "run/search.hpp"
 
 using namespace anglerot;
@@ -13,14 +13,14 @@ using namespace anglerot;
 namespace {
 
 void reserve_or_fail(const image::Raster& raster) {
-    if (!raster.reserved()) run::system_failure("Memory allocation failed");
+    if (!raster.reserved()) frame::system_failure("Memory allocation failed");
 }
 
 }  // namespace
 
 int main() {
     analysis::set_fp_environment();
-    run::hold_standard_descriptors();
+    frame::hold_standard_descriptors();
     // A refused write must end in a diagnostic, not in a silent signal death.
     std::signal(SIGPIPE, SIG_IGN);
     std::signal(SIGXFSZ, SIG_IGN);
@@ -34,5 +34,5 @@ int main() {
 
     const image::ImageSize size = image::load(source);
     run::search(source, size.width, size.height, strip, rotated);
-    run::normal_stop();
+    frame::normal_stop();
 }

@@ -9,7 +9,7 @@
 #include "analysis/arithmetic.hpp"
 #include "analysis/cmax.hpp"
 #include "analysis/rotationREMIX.hpp"
-#include "run/failure.hpp"
+#include "frame/failure.hpp"
 #include "text/record.hpp"
 #include "text/result_file.hpp"
 
@@ -72,7 +72,7 @@ void search(const image::Raster& source, std::int32_t width, std::int32_t height
     std::int32_t best_peak = 0;
     std::int32_t peak_column = 0;
     cmax(source, width, height, best_peak, peak_column);
-    if (best_peak <= 0) unmeasurable_input("No image column from column 10 on has a positive mean brightness");
+    if (best_peak <= 0) frame::unmeasurable_input("No image column from column 10 on has a positive mean brightness");
 
     float angle = 0.0f;
     std::int32_t trials = 0;
@@ -89,7 +89,7 @@ void search(const image::Raster& source, std::int32_t width, std::int32_t height
     try {
         turn.prepare(strip_width, height, centre.x, centre.y);
     } catch (const std::bad_alloc&) {
-        system_failure("Memory allocation failed");
+        frame::system_failure("Memory allocation failed");
     }
     // Every trial touches 15 cells of each row of these two: taking their
     // rows in large pages at once is far cheaper than one fault per row.
@@ -107,8 +107,8 @@ void search(const image::Raster& source, std::int32_t width, std::int32_t height
         }
         angle = store_single(static_cast<long double>(angle) + step);
         {
-            Operation op(main_source, 68);
-            text::write_record(text::standard_output(),
+            frame::Operation op(frame::main_source, 68);
+            text::write_record(frame::standard_output(),
                                {std::string_view("Colonne maximale="), peak_column});
         }
         const std::int32_t trial_peak = measure(turn, strip, height, angle, rotated);
@@ -131,12 +131,12 @@ void search(const image::Raster& source, std::int32_t width, std::int32_t height
     const std::int32_t chosen = chosen_trial(std::span(peak_history.data(), static_cast<std::size_t>(trials)));
 
     {
-        Operation op(main_source, 122);
-        text::write_record(text::standard_output(),
+        frame::Operation op(frame::main_source, 122);
+        text::write_record(frame::standard_output(),
                            {std::string_view("Le nombre d'iterations pour converger="), trials});
     }
-    if (!converged) unmeasurable_input("The angle search did not converge within 555 trials");
-    if (chosen == 0) unmeasurable_input("No trial gave a positive peak: no angle to write to rota.in");
+    if (!converged) frame::unmeasurable_input("The angle search did not converge within 555 trials");
+    if (chosen == 0) frame::unmeasurable_input("No trial gave a positive peak: no angle to write to rota.in");
 
     const long double chosen_angle = angle_history[static_cast<std::size_t>(chosen - 1)];
     const float degrees = store_single(chosen_angle * 180 / pi);

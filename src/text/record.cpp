@@ -3,7 +3,7 @@
 #include <new>
 #include <string>
 
-#include "run/failure.hpp"
+#include "frame/failure.hpp"
 
 #include "text/integer_format.hpp"
 #include "text/real_format.hpp"
@@ -38,11 +38,11 @@ void build(std::initializer_list<Item> items) {
 
 }  // namespace
 
-void write_record(Connection& to, std::initializer_list<Item> items) {
+void write_record(frame::Connection& to, std::initializer_list<Item> items) {
     try {
         build(items);
     } catch (const std::bad_alloc&) {
-        run::system_failure("Memory allocation failed");
+        frame::system_failure("Memory allocation failed");
     }
     to.put_record(record);
 }

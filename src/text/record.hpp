@@ -6,14 +6,14 @@
 #include <string_view>
 #include <variant>
 
-#include "text/connection.hpp"
+#include "frame/connection.hpp"
 
 namespace anglerot::text {
 
 using Item = std::variant<std::string_view, std::int32_t, float>;
 
 // Builds the record and hands it to `to`, which becomes the current connection
-// for diagnostics. The caller has set the locus (run::Operation).
-void write_record(Connection& to, std::initializer_list<Item> items);
+// for diagnostics. The caller has set the locus (frame::Operation).
+void write_record(frame::Connection& to, std::initializer_list<Item> items);
 
 }  // namespace anglerot::text

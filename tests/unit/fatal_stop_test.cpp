@@ -3,10 +3,10 @@
 #include <cerrno>
 #include <string>
 
-#include "run/failure.hpp"
+#include "frame/failure.hpp"
 #include "stop_fixture.hpp"
 
-namespace anglerot::run {
+namespace anglerot::frame {
 namespace {
 
 class FatalStop : public testing::StopFixture {
@@ -79,4 +79,4 @@ TEST_F(FatalStop, SecondStopDuringAStopEndsWithStatusFourAndWritesNothing) {
 }
 
 }  // namespace
-}  // namespace anglerot::run
+}  // namespace anglerot::frame

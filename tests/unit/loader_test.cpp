@@ -11,7 +11,7 @@
 
 #include "image/loader.hpp"
 #include "image/raster.hpp"
-#include "run/failure.hpp"
+#include "frame/failure.hpp"
 #include "stop_fixture.hpp"
 
 namespace anglerot::image {
@@ -46,7 +46,7 @@ protected:
         ImageSize size;
         try {
             size = load(raster);
-        } catch (const run::Stopped& stop) {
+        } catch (const frame::Stopped& stop) {
             return "status " + std::to_string(stop.status) + ": " + diagnostics();
         }
         std::string shown = std::to_string(size.width) + " x " + std::to_string(size.height) + ":";

@@ -11,11 +11,13 @@
 #include <vector>
 
 #include "stop_fixture.hpp"
-#include "text/connection.hpp"
+#include "frame/connection.hpp"
 #include "text/integer_format.hpp"
 #include "text/record.hpp"
 
 namespace anglerot::text {
+
+using frame::Connection;
 namespace {
 
 using testing::read_all;
@@ -145,10 +147,10 @@ TEST_F(ConnectionFailure, RefusedHandOverEndsTheRunAtTheWritingStatement) {
     int status = -1;
     try {
         for (int i = 0; i < 2000; ++i) {
-            run::Operation op(run::main_source, 68);
+            frame::Operation op(frame::main_source, 68);
             write_record(to, {std::string_view("Colonne maximale="), std::int32_t{i}});
         }
-    } catch (const run::Stopped& stop) {
+    } catch (const frame::Stopped& stop) {
         status = stop.status;
     }
     EXPECT_EQ(status, 2);
@@ -165,9 +167,9 @@ TEST_F(ConnectionFailure, TerminalRefusingARecordEndsTheRunAtThatRecord) {
     close(master);  // a terminal that went away refuses every write
     int status = -1;
     try {
-        run::Operation op(run::rotation_source, 31);
+        frame::Operation op(frame::rotation_source, 31);
         write_record(to, {std::string_view("Angle recu = "), 1.0f, std::string_view(" deg.")});
-    } catch (const run::Stopped& stop) {
+    } catch (const frame::Stopped& stop) {
         status = stop.status;
     }
     EXPECT_EQ(status, 2);
@@ -182,9 +184,9 @@ TEST_F(ConnectionFailure, ReadOnlyConnectionRefusesItsRecord) {
     to.forbid_writing();
     int status = -1;
     try {
-        run::Operation op(run::main_source, 128);
+        frame::Operation op(frame::main_source, 128);
         write_record(to, {1.0f});
-    } catch (const run::Stopped& stop) {
+    } catch (const frame::Stopped& stop) {
         status = stop.status;
     }
     EXPECT_EQ(status, 2);

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "analysis/fp_environment.hpp"
-#include "text/connection.hpp"
+#include "frame/connection.hpp"
 
 namespace anglerot::analysis {
 namespace {
@@ -25,14 +25,14 @@ constexpr std::int32_t sentinel = 4242;
 
 // Runs `work` with standard output going to a temporary file; returns what it wrote.
 std::string captured_output(const std::function<void()>& work) {
-    text::standard_output().write_out();
+    frame::standard_output().write_out();
     std::FILE* file = std::tmpfile();
     if (file == nullptr) return "tmpfile failed";
     std::fflush(stdout);
     const int saved = dup(1);
     dup2(fileno(file), 1);
     work();
-    text::standard_output().write_out();
+    frame::standard_output().write_out();
     dup2(saved, 1);
     close(saved);
     std::string text;

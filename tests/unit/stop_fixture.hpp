@@ -1,4 +1,4 @@
-// Shared by the unit tests: turns every stop into run::Stopped and collects
+// Shared by the unit tests: turns every stop into frame::Stopped and collects
 // what the stop wrote as diagnostics.
 #pragma once
 
@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <string>
 
-#include "run/failure.hpp"
+#include "frame/failure.hpp"
 
 namespace anglerot::testing {
 
@@ -31,18 +31,18 @@ class StopFixture : public ::testing::Test {
 protected:
     void SetUp() override {
         diagnostics_fd_ = temporary_fd();
-        run::set_process_end(run::throw_stopped);
-        run::set_diagnostic_fd(diagnostics_fd_);
-        run::reset_for_next_run();
+        frame::set_process_end(frame::throw_stopped);
+        frame::set_diagnostic_fd(diagnostics_fd_);
+        frame::reset_for_next_run();
     }
     void TearDown() override {
-        run::reset_for_next_run();
-        run::set_diagnostic_fd(2);
+        frame::reset_for_next_run();
+        frame::set_diagnostic_fd(2);
         close(diagnostics_fd_);
     }
     std::string diagnostics() { return read_all(diagnostics_fd_); }
     void start_again() {
-        run::reset_for_next_run();
+        frame::reset_for_next_run();
         ASSERT_EQ(ftruncate(diagnostics_fd_, 0), 0);
         lseek(diagnostics_fd_, 0, SEEK_SET);
     }

@@ -1,4 +1,4 @@
-#include "run/failure.hpp"
+#include "frame/failure.hpp"
 
 #include <unistd.h>
 
@@ -6,11 +6,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <algorithm>
+#include <charconv>
 
-#include "text/connection.hpp"
-#include "text/integer_format.hpp"
+#include "frame/connection.hpp"
 
-namespace anglerot::run {
+namespace anglerot::frame {
 
 namespace {
 
@@ -45,8 +45,9 @@ public:
         return *this;
     }
     Line& operator<<(int value) {
-        char digits[text::integer_text_capacity];
-        return *this << std::string_view(digits, text::format_integer(value, digits));
+        char digits[16];
+        const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+        return *this << std::string_view(digits, static_cast<std::size_t>(end - digits));
     }
     // Goes out at once, unbuffered; a refusal changes nothing.
     void write_out() {
@@ -94,7 +95,7 @@ void enter_fatal_stop() {
     trace_line();
     // The failure being reported is the one that counts: refusals met while
     // writing out are not examined again.
-    text::write_out_all(false);
+    write_out_all(false);
     (Line() << "Run-time error: " << text).write_out();
     end(status);
 }
@@ -125,7 +126,7 @@ void unmeasurable_input(std::string_view text) {
 void system_failure(std::string_view text) {
     const int error = errno;
     enter_fatal_stop();
-    text::write_out_all(false);
+    write_out_all(false);
     locus_line();
     trace_line();
     (Line() << "Operating system error: " << std::strerror(error)).write_out();
@@ -136,7 +137,7 @@ void system_failure(std::string_view text) {
 void normal_stop() {
     locus = Locus{main_source, 131, 0, nullptr};
     // Output that never reached its file is a failure, not a success.
-    text::write_out_all(true);
+    write_out_all(true);
     end(status_normal);
 }
 
@@ -149,7 +150,7 @@ void set_diagnostic_fd(int fd) { diagnostic_fd = fd; }
 void reset_for_next_run() {
     failing = false;
     locus = Locus{};
-    text::reset_connections();
+    reset_connections();
 }
 
-}  // namespace anglerot::run
+}  // namespace anglerot::frame

@@ -1,4 +1,4 @@
-#include "run/file_access.hpp"
+#include "frame/file_access.hpp"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -6,7 +6,7 @@
 
 #include <cerrno>
 
-namespace anglerot::run {
+namespace anglerot::frame {
 
 namespace {
 
@@ -62,4 +62,4 @@ void hold_standard_descriptors() {
     }
 }
 
-}  // namespace anglerot::run
+}  // namespace anglerot::frame

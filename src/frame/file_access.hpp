@@ -1,7 +1,7 @@
 // Opening a file by name with the access mode that the process is allowed.
 #pragma once
 
-namespace anglerot::run {
+namespace anglerot::frame {
 
 enum class Access { read_write, read_only, write_only };
 
@@ -23,4 +23,4 @@ OpenedFile open_by_name(const char* name, bool create);
 // to a standard output that was closed still fail with EBADF.
 void hold_standard_descriptors();
 
-}  // namespace anglerot::run
+}  // namespace anglerot::frame

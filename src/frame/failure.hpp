@@ -3,7 +3,7 @@
 
 #include <string_view>
 
-namespace anglerot::run {
+namespace anglerot::frame {
 
 inline constexpr const char* main_source = "anglerot";
 inline constexpr const char* rotation_source = "rotationREMIX";
@@ -56,4 +56,4 @@ void set_diagnostic_fd(int fd);
 // fuzzer can start a new run in the same process.
 void reset_for_next_run();
 
-}  // namespace anglerot::run
+}  // namespace anglerot::frame

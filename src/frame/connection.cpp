@@ -1,4 +1,4 @@
-#include "text/connection.hpp"
+#include "frame/connection.hpp"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -6,15 +6,15 @@
 #include <cerrno>
 #include <cstring>
 
-#include "run/failure.hpp"
+#include "frame/failure.hpp"
 
-namespace anglerot::text {
+namespace anglerot::frame {
 
 namespace {
 
 Connection* registered = nullptr;  // the result file, while it is open
 
-[[noreturn]] void refused(int error) { run::runtime_failure(std::strerror(error)); }
+[[noreturn]] void refused(int error) { runtime_failure(std::strerror(error)); }
 
 // Writes all of [data, data + size); returns the count written before a refusal.
 std::size_t write_all(int fd, const char* data, std::size_t size, int& error) {
@@ -41,8 +41,8 @@ Connection::Connection(int fd, int unit, const char* name, bool cut_after_record
     : fd_(fd), unit_(unit), name_(name), write_through_(isatty(fd) == 1), cut_after_record_(cut_after_record) {}
 
 void Connection::put_record(std::string_view characters) {
-    run::set_current_connection(unit_, name_);
-    if (read_only_) run::runtime_failure("Cannot write to file opened for READ");
+    set_current_connection(unit_, name_);
+    if (read_only_) runtime_failure("Cannot write to file opened for READ");
     put(characters);
     if (write_through_) write_out_or_fail();
     put("\n");
@@ -112,7 +112,7 @@ void Connection::reset() {
 }
 
 Connection& standard_output() {
-    static Connection connection(1, run::standard_output_unit, nullptr, false);
+    static Connection connection(1, standard_output_unit, nullptr, false);
     return connection;
 }
 
@@ -141,4 +141,4 @@ void reset_connections() {
     registered = nullptr;
 }
 
-}  // namespace anglerot::text
+}  // namespace anglerot::frame

@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <string_view>
 
-namespace anglerot::text {
+namespace anglerot::frame {
 
 class Connection {
 public:
@@ -74,4 +74,4 @@ void unregister_connection(Connection* connection);
 // Forgets every buffered byte and every registered connection.
 void reset_connections();
 
-}  // namespace anglerot::text
+}  // namespace anglerot::frame
