@@ -1,7 +1,5 @@
 // One turn of the search's strip (15 x 2200 about the centre of a 2200 x 2200
-// image) against the cosf and sinf calls that it cannot do without. Every turn
-// writes its announcement to standard output, so send that to /dev/null and
-// take the figures from --benchmark_out=FILE --benchmark_out_format=console.
+// image) against the cosf and sinf calls that it cannot do without.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -14,6 +12,7 @@
 
 #include "analysis/fp_environment.hpp"
 #include "analysis/rotationREMIX.hpp"
+#include "analysis/strip_turn.hpp"
 #include "image/raster.hpp"
 
 namespace {

@@ -1,27 +1,16 @@
 #include "analysis/rotationREMIX.hpp"
 
 #include <algorithm>
-#include <array>
 #include <cmath>
-#include <cstddef>
-#include <limits>
-#include <string_view>
 
 #include "analysis/arithmetic.hpp"
-#include "frame/failure.hpp"
-#include "text/record.hpp"
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
+#include "analysis/turn_steps.hpp"
 
 namespace anglerot::analysis {
 
-namespace {
-
 using namespace arithmetic;
 
-constexpr std::int32_t hole = -1;
+namespace {
 
 // Left alone, the compiler merges a cosf and a sinf of the same argument into
 // one sincosf call; passing the argument through here keeps both calls.
@@ -34,19 +23,7 @@ inline float unmerged(float value) {
     return value;
 }
 
-void announce(float angle) {
-    const float degrees = store_single(static_cast<long double>(angle) * 180.0L / static_cast<long double>(pi));
-    frame::Operation op(frame::rotation_source, 31);
-    text::write_record(frame::standard_output(),
-                       {std::string_view("Angle recu = "), degrees, std::string_view(" deg.")});
-}
-
-// Distance and polar angle of pixel (i, j) about the centre: the part of the
-// mapping that does not depend on the angle.
-struct Polar {
-    float radius;
-    float theta;
-};
+}  // namespace
 
 Polar polar(std::int32_t i, std::int32_t j, float centre_x, float centre_y) {
     const long double dx = static_cast<long double>(i) - centre_x;
@@ -58,8 +35,8 @@ Polar polar(std::int32_t i, std::int32_t j, float centre_x, float centre_y) {
     return {r, static_cast<float>(std::acos(static_cast<double>(c)))};
 }
 
-// The literal hole filling: the running sum is truncated after every
-// neighbour, the weight total stored as single after every neighbour.
+// The running sum is truncated after every neighbour, the weight total stored
+// as single after every neighbour.
 void fill_holes(image::Raster& destination, std::int32_t width, std::int32_t height) {
     for (std::int32_t i = 2; i < width; ++i) {
         for (std::int32_t j = 2; j < height; ++j) {
@@ -84,11 +61,9 @@ void fill_holes(image::Raster& destination, std::int32_t width, std::int32_t hei
     }
 }
 
-}  // namespace
 
 void rotation(const image::Raster& source, std::int32_t width, std::int32_t height, float centre_x,
               float centre_y, float angle, image::Raster& destination) {
-    announce(angle);
     for (std::int32_t j = 1; j <= height; ++j) std::fill_n(destination.row(j).begin(), width, hole);
 
     const std::int32_t centre_column = nearest(centre_x);
@@ -113,313 +88,6 @@ void rotation(const image::Raster& source, std::int32_t width, std::int32_t heig
     }
 
     fill_holes(destination, width, height);
-}
-
-// The prepared turn. It gives the bits of rotation(); the comments say why
-// each shortcut does.
-
-namespace {
-
-// Whether a sum of this value with the others of the double theta path is
-// exact: all are multiples of 2^-48 below 8 in magnitude, so every sum of two
-// or three of them is below 32 and fits the 53 bits of a double.
-bool on_grid(double value) {
-    if (!(std::fabs(value) < 8.0)) return false;
-    const double scaled = value * 0x1p48;
-    return scaled == std::trunc(scaled);
-}
-
-// theta := offset + signed theta for rows [begin, end), in double.
-void offset_thetas(const float* signed_thetas, std::size_t begin, std::size_t end, double offset, float* thetas) {
-    std::size_t j = begin;
-#if defined(__SSE2__)
-    const __m128d offsets = _mm_set1_pd(offset);
-    for (; j + 4 <= end; j += 4) {
-        const __m128 in = _mm_loadu_ps(signed_thetas + j);
-        const __m128 low = _mm_cvtpd_ps(_mm_add_pd(_mm_cvtps_pd(in), offsets));
-        const __m128 high = _mm_cvtpd_ps(_mm_add_pd(_mm_cvtps_pd(_mm_movehl_ps(in, in)), offsets));
-        _mm_storeu_ps(thetas + j, _mm_movelh_ps(low, high));
-    }
-#endif
-    for (; j < end; ++j) thetas[j] = static_cast<float>(offset + static_cast<double>(signed_thetas[j]));
-}
-
-#if defined(__SSE2__)
-// arithmetic::nearest of four singles at once, by the same steps.
-inline __m128i nearest4(__m128 value) {
-    const __m128d sign = _mm_set1_pd(-0.0);
-    const __m128d half = _mm_set1_pd(0.5);
-    const __m128d low = _mm_cvtps_pd(value);
-    const __m128d high = _mm_cvtps_pd(_mm_movehl_ps(value, value));
-    const __m128d low_shifted = _mm_add_pd(low, _mm_or_pd(_mm_and_pd(low, sign), half));
-    const __m128d high_shifted = _mm_add_pd(high, _mm_or_pd(_mm_and_pd(high, sign), half));
-    return _mm_unpacklo_epi64(_mm_cvttpd_epi32(low_shifted), _mm_cvttpd_epi32(high_shifted));
-}
-
-// Unsigned a < b in each lane.
-inline __m128i below4(__m128i a, __m128i b) {
-    const __m128i bias = _mm_set1_epi32(std::numeric_limits<std::int32_t>::min());
-    return _mm_cmplt_epi32(_mm_xor_si128(a, bias), _mm_xor_si128(b, bias));
-}
-#endif
-
-// One diagonal neighbour of the hole filling in integers:
-// truncate(value / (d * d) + sum) with d the single nearest sqrt 2. As
-// value / (d * d) is value / 2 plus value * 1.7114e-8, for |value| <= 2^24 the
-// result depends only on sum + floor(value / 2), the parity and the sign of
-// value; the extended roundings (below 2^-36 here) cannot cross an integer.
-inline std::int32_t add_diagonal(std::int32_t sum, std::int32_t value) {
-    const std::int32_t k = sum + (value >> 1);
-    const bool up = k < 0 && (value > 0 || (value & 1) != 0);
-    const bool down = k > 0 && value < 0 && (value & 1) == 0;
-    return k + static_cast<std::int32_t>(up) - static_cast<std::int32_t>(down);
-}
-
-// Values up to this magnitude keep add_diagonal exact, and every filled value
-// stays within the magnitude of its neighbours.
-constexpr std::int64_t integer_fill_bound = std::int64_t{1} << 24;
-
-// The region being turned, held column by column: cell (i, j) at
-// (i - 1) * height + (j - 1).
-struct Columns {
-    std::int32_t* cells;
-    std::ptrdiff_t height;
-};
-
-// The filled value of the hole at `cell`, in integers: side neighbours add
-// exactly and the weight total is always 6.
-inline std::int32_t filled_value(const std::int32_t* cell, std::ptrdiff_t height) {
-    const std::int32_t* left = cell - height;
-    const std::int32_t* right = cell + height;
-    const std::int32_t a = left[-1], b = left[0], c = left[1];
-    const std::int32_t u = cell[-1], w = cell[1];
-    const std::int32_t e = right[-1], f = right[0], g = right[1];
-    // When no two neighbours differ in sign the running sum never changes
-    // sign, add_diagonal adds value / 2 truncated, and the order of the terms
-    // no longer matters.
-    const bool none_negative = (a | b | c | u | w | e | f | g) >= 0;
-    const bool none_positive = ((a - 1) & (b - 1) & (c - 1) & (u - 1) & (w - 1) & (e - 1) & (f - 1) & (g - 1)) < 0;
-    if (none_negative || none_positive) return (a / 2 + b + c / 2 + u + w + e / 2 + f + g / 2) / 6;
-    std::int32_t sum = add_diagonal(0, a);
-    sum += b;
-    sum = add_diagonal(sum, c);
-    sum += u;
-    sum += w;
-    sum = add_diagonal(sum, e);
-    sum += f;
-    sum = add_diagonal(sum, g);
-    return sum / 6;
-}
-
-#if defined(__SSE2__)
-// Whether cells (i - 1 .. i + 1, j - 1 .. j + 8) around `cell` = (i, j) all
-// hold -1 or 0. Then each of the eight cells (i, j .. j + 7) that is a hole
-// fills with 0 in turn: neighbours of -1 and 0 sum to between -4 and 0.
-inline bool quiet_block(const std::int32_t* cell, std::ptrdiff_t height) {
-    const auto plus_one = [cell](std::ptrdiff_t offset) {
-        const __m128i values = _mm_loadu_si128(reinterpret_cast<const __m128i*>(cell + offset));
-        return _mm_add_epi32(values, _mm_set1_epi32(1));
-    };
-    // Rows j - 1 .. j + 2, j + 3 .. j + 6 and j + 5 .. j + 8 of each column.
-    const auto column = [&plus_one](std::ptrdiff_t offset) {
-        return _mm_or_si128(_mm_or_si128(plus_one(offset - 1), plus_one(offset + 3)), plus_one(offset + 5));
-    };
-    const __m128i seen = _mm_or_si128(_mm_or_si128(column(-height), column(0)), column(height));
-    // 0 or 1 in every lane after adding 1.
-    const __m128i above_one = _mm_and_si128(seen, _mm_set1_epi32(-2));
-    return _mm_movemask_epi8(_mm_cmpeq_epi32(above_one, _mm_setzero_si128())) == 0xFFFF;
-}
-#endif
-
-// fill_holes in integers, in the same order. Where no pixel landed the region
-// holds -1 and 0 only, and whole blocks of eight rows fill with 0.
-void fill_holes_integer(Columns region, std::int32_t width) {
-    const std::ptrdiff_t height = region.height;
-    for (std::int32_t i = 2; i < width; ++i) {
-        std::int32_t* cell = region.cells + (i - 1) * height + 1;
-        std::ptrdiff_t j = 2;
-#if defined(__SSE2__)
-        for (; j + 7 < height; j += 8) {
-            if (quiet_block(cell, height)) {
-                std::fill_n(cell, 8, 0);
-                cell += 8;
-                continue;
-            }
-            for (int k = 0; k < 8; ++k, ++cell) {
-                if (*cell == hole) *cell = filled_value(cell, height);
-            }
-        }
-#endif
-        for (; j < height; ++j, ++cell) {
-            if (*cell == hole) *cell = filled_value(cell, height);
-        }
-    }
-}
-
-// Writes the region into columns 1..width, rows 1..height of `destination`.
-void copy_out(Columns region, std::int32_t width, image::Raster& destination) {
-    const std::ptrdiff_t height = region.height;
-    std::int32_t* const out = destination.data();
-    const auto to = [out](std::ptrdiff_t i, std::ptrdiff_t j) { return out + j * image::capacity + i; };
-    const auto from = [&region](std::ptrdiff_t i, std::ptrdiff_t j) { return region.cells + i * region.height + j; };
-    std::ptrdiff_t j = 0;
-#if defined(__SSE2__)
-    // Four rows by four columns at a time, transposed.
-    for (; j + 4 <= height; j += 4) {
-        std::ptrdiff_t i = 0;
-        for (; i + 4 <= width; i += 4) {
-            __m128 a = _mm_loadu_ps(reinterpret_cast<const float*>(from(i, j)));
-            __m128 b = _mm_loadu_ps(reinterpret_cast<const float*>(from(i + 1, j)));
-            __m128 c = _mm_loadu_ps(reinterpret_cast<const float*>(from(i + 2, j)));
-            __m128 d = _mm_loadu_ps(reinterpret_cast<const float*>(from(i + 3, j)));
-            _MM_TRANSPOSE4_PS(a, b, c, d);
-            _mm_storeu_ps(reinterpret_cast<float*>(to(i, j)), a);
-            _mm_storeu_ps(reinterpret_cast<float*>(to(i, j + 1)), b);
-            _mm_storeu_ps(reinterpret_cast<float*>(to(i, j + 2)), c);
-            _mm_storeu_ps(reinterpret_cast<float*>(to(i, j + 3)), d);
-        }
-        for (; i < width; ++i) {
-            for (std::ptrdiff_t k = 0; k < 4; ++k) *to(i, j + k) = *from(i, j + k);
-        }
-    }
-#endif
-    for (; j < height; ++j) {
-        for (std::ptrdiff_t i = 0; i < width; ++i) *to(i, j) = *from(i, j);
-    }
-}
-
-}  // namespace
-
-void StripTurn::prepare(std::int32_t width, std::int32_t height, float centre_x, float centre_y) {
-    width_ = width;
-    height_ = height;
-    centre_column_ = nearest(centre_x);
-    centre_row_ = nearest(centre_y);
-    upper_rows_ = std::clamp(centre_row_, 0, std::max(height, 0));
-    thetas_on_grid_ = true;
-    thetas_.clear();
-    radii_.clear();
-    work_.clear();
-    if (width <= 0 || height <= 0) return;
-
-    const auto count = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
-    thetas_.reserve(count);
-    radii_.reserve(count);
-    for (std::int32_t i = 1; i <= width; ++i) {
-        for (std::int32_t j = 1; j <= height; ++j) {
-            const auto [r, theta0] = polar(i, j, centre_x, centre_y);
-            // A NaN theta stays NaN on either path.
-            if (!std::isnan(theta0) && !on_grid(theta0)) thetas_on_grid_ = false;
-            thetas_.push_back(j <= upper_rows_ ? theta0 : -theta0);
-            radii_.push_back(r);
-        }
-    }
-    work_.resize(count);
-}
-
-template <typename Thetas>
-std::int64_t StripTurn::map_pixels(const image::Raster& source, Thetas thetas_of) {
-    // ix - 1 and iy - 1 in wrapping arithmetic; as unsigned values they are
-    // below width and height exactly when the cell is in the region.
-    const auto column_base = static_cast<std::uint32_t>(centre_column_);
-    const auto row_base = static_cast<std::uint32_t>(centre_row_);
-    const auto columns = static_cast<std::uint32_t>(width_);
-    const auto rows = static_cast<std::uint32_t>(height_);
-    const auto height = static_cast<std::size_t>(height_);
-    std::int32_t* const cells = work_.data();
-    std::int32_t lowest = hole;
-    std::int32_t highest = hole;
-    const auto land = [&](std::size_t j, std::uint32_t column, std::uint32_t row, const std::int32_t* pixels) {
-        const std::int32_t value = pixels[j * image::capacity];
-        cells[column * height + row] = value;
-        lowest = std::min(lowest, value);
-        highest = std::max(highest, value);
-    };
-
-    // A column at a time, in passes: the calls run in loops of their own, the
-    // rest four pixels at a time. Later pixels still land after earlier ones.
-    std::array<float, image::capacity> theta;
-    std::array<float, image::capacity> cosine;
-    std::array<float, image::capacity> sine;
-    for (std::int32_t i = 1; i <= width_; ++i) {
-        const std::size_t first = static_cast<std::size_t>(i - 1) * height;
-        const float* const radii = radii_.data() + first;
-        const std::int32_t* const pixels = source.data() + (i - 1);
-        thetas_of(thetas_.data() + first, theta.data());
-        for (std::size_t j = 0; j < height; ++j) cosine[j] = cosf(theta[j]);
-        for (std::size_t j = 0; j < height; ++j) sine[j] = sinf(theta[j]);
-
-        // Each product is one operation on two singles: the single
-        // multiplication rounds it as the extended product stored to single.
-        std::size_t j = 0;
-#if defined(__SSE2__)
-        const __m128i column_bases = _mm_set1_epi32(static_cast<std::int32_t>(column_base));
-        const __m128i row_bases = _mm_set1_epi32(static_cast<std::int32_t>(row_base));
-        const __m128i column_ends = _mm_set1_epi32(static_cast<std::int32_t>(columns));
-        const __m128i row_ends = _mm_set1_epi32(static_cast<std::int32_t>(rows));
-        for (; j + 4 <= height; j += 4) {
-            const __m128 r = _mm_loadu_ps(radii + j);
-            const __m128i xn = nearest4(_mm_mul_ps(_mm_loadu_ps(cosine.data() + j), r));
-            const __m128i yn = nearest4(_mm_mul_ps(_mm_loadu_ps(sine.data() + j), r));
-            const __m128i column = _mm_add_epi32(column_bases, xn);
-            const __m128i row = _mm_sub_epi32(row_bases, yn);
-            const __m128i inside = _mm_and_si128(below4(column, column_ends), below4(row, row_ends));
-            int landed = _mm_movemask_ps(_mm_castsi128_ps(inside));
-            if (landed == 0) continue;
-            alignas(16) std::uint32_t column_of[4];
-            alignas(16) std::uint32_t row_of[4];
-            _mm_store_si128(reinterpret_cast<__m128i*>(column_of), column);
-            _mm_store_si128(reinterpret_cast<__m128i*>(row_of), row);
-            for (std::size_t k = 0; k < 4; ++k, landed >>= 1) {
-                if ((landed & 1) != 0) land(j + k, column_of[k], row_of[k], pixels);
-            }
-        }
-#endif
-        for (; j < height; ++j) {
-            const float p = cosine[j] * radii[j];
-            const float q = sine[j] * radii[j];
-            const std::uint32_t column = column_base + static_cast<std::uint32_t>(nearest(p));
-            const std::uint32_t row = row_base - static_cast<std::uint32_t>(nearest(q));
-            if (column < columns && row < rows) land(j, column, row, pixels);
-        }
-    }
-    return std::max(-static_cast<std::int64_t>(lowest), static_cast<std::int64_t>(highest));
-}
-
-void StripTurn::turn(const image::Raster& source, float angle, image::Raster& destination) {
-    announce(angle);
-    if (width_ <= 0 || height_ <= 0) return;
-    std::fill(work_.begin(), work_.end(), hole);
-
-    const auto height = static_cast<std::size_t>(height_);
-    const auto upper_rows = static_cast<std::size_t>(upper_rows_);
-    std::int64_t magnitude;
-    if (thetas_on_grid_ && on_grid(angle)) {
-        // (2 pi + angle) - theta and angle + theta are exact in double, so one
-        // rounding to single gives what the extended chain and its store give.
-        const double upper_offset = angle;
-        const double lower_offset = static_cast<double>(two_pi) + static_cast<double>(angle);
-        magnitude = map_pixels(source, [&](const float* signed_thetas, float* thetas) {
-            offset_thetas(signed_thetas, 0, upper_rows, upper_offset, thetas);
-            offset_thetas(signed_thetas, upper_rows, height, lower_offset, thetas);
-        });
-    } else {
-        magnitude = map_pixels(source, [&](const float* signed_thetas, float* thetas) {
-            for (std::size_t j = 0; j < upper_rows; ++j)
-                thetas[j] = store_single(static_cast<long double>(angle) + signed_thetas[j]);
-            for (std::size_t j = upper_rows; j < height; ++j)
-                thetas[j] = store_single((two_pi - static_cast<long double>(-signed_thetas[j])) + angle);
-        });
-    }
-
-    const Columns region{work_.data(), height_};
-    if (magnitude <= integer_fill_bound) {
-        fill_holes_integer(region, width_);
-        copy_out(region, width_, destination);
-    } else {
-        copy_out(region, width_, destination);
-        fill_holes(destination, width_, height_);
-    }
 }
 
 }  // namespace anglerot::analysis

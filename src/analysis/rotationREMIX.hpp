@@ -1,47 +1,17 @@
-// Strip rotation with hole filling.
+// Strip rotation with hole filling, computed literally: the reference that
+// the prepared turn (strip_turn.hpp) must match bit for bit.
 #pragma once
 
 #include <cstdint>
-#include <vector>
 
 #include "image/raster.hpp"
 
 namespace anglerot::analysis {
 
-// Announces the angle in degrees on standard output (statement 31), then turns
-// the width x height region of `source` about (centre_x, centre_y) into
-// `destination` and fills its holes.
+// Turns the width x height region of `source` about (centre_x, centre_y) into
+// `destination` and fills its holes. Prints nothing: the run announces each
+// turn itself.
 void rotation(const image::Raster& source, std::int32_t width, std::int32_t height, float centre_x,
               float centre_y, float angle, image::Raster& destination);
-
-// The same turn for a search that turns one strip about one centre again and
-// again: everything that does not depend on the angle is worked out once by
-// prepare(), and turn() then gives exactly what rotation() gives for the same
-// arguments, announcement included. prepare() reserves all the storage;
-// turn() reserves nothing.
-class StripTurn {
-public:
-    void prepare(std::int32_t width, std::int32_t height, float centre_x, float centre_y);
-    void turn(const image::Raster& source, float angle, image::Raster& destination);
-
-private:
-    // Maps every pixel into work_; returns the largest magnitude of a value
-    // there, the hole marker included.
-    template <typename Thetas>
-    std::int64_t map_pixels(const image::Raster& source, Thetas thetas_of);
-
-    std::int32_t width_ = 0;
-    std::int32_t height_ = 0;
-    std::int32_t centre_column_ = 0;  // nearest integers of the centre
-    std::int32_t centre_row_ = 0;
-    std::int32_t upper_rows_ = 0;     // rows 1..upper_rows_ are not below the centre row
-    bool thetas_on_grid_ = false;     // every theta fits the double fast path
-    // Per pixel, column by column: the polar angle, negated for the rows below
-    // the centre row (they turn from 2 pi - theta), and the distance.
-    std::vector<float> thetas_;
-    std::vector<float> radii_;
-    // The region being turned, column by column.
-    std::vector<std::int32_t> work_;
-};
 
 }  // namespace anglerot::analysis

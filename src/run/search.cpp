@@ -8,8 +8,10 @@
 
 #include "analysis/arithmetic.hpp"
 #include "analysis/cmax.hpp"
-#include "analysis/rotationREMIX.hpp"
+#include "analysis/strip_turn.hpp"
+#include "frame/connection.hpp"
 #include "frame/failure.hpp"
+#include "run/turn_record.hpp"
 #include "text/record.hpp"
 #include "text/result_file.hpp"
 
@@ -29,9 +31,10 @@ void copy_strip(const image::Raster& source, std::int32_t strip_start, std::int3
     }
 }
 
-// One turn of the strip and its measurement: the peak value.
+// One turn of the strip, announced, and its measurement: the peak value.
 std::int32_t measure(analysis::StripTurn& turn, const image::Raster& strip, std::int32_t height, float angle,
                      image::Raster& rotated) {
+    announce_turn(angle);
     turn.turn(strip, angle, rotated);
     std::int32_t peak = 0;
     std::int32_t unused_column = 0;

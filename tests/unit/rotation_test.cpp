@@ -1,4 +1,5 @@
 #include "analysis/rotationREMIX.hpp"
+#include "analysis/strip_turn.hpp"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -14,7 +15,7 @@
 #include <vector>
 
 #include "analysis/fp_environment.hpp"
-#include "frame/connection.hpp"
+#include "output_capture.hpp"
 
 namespace anglerot::analysis {
 namespace {
@@ -23,26 +24,6 @@ constexpr float half_pi = 1.57079637050628662109375f;  // the single nearest pi 
 constexpr float pi_f = 3.1415927410125732421875f;
 constexpr std::int32_t sentinel = 4242;
 
-// Runs `work` with standard output going to a temporary file; returns what it wrote.
-std::string captured_output(const std::function<void()>& work) {
-    frame::standard_output().write_out();
-    std::FILE* file = std::tmpfile();
-    if (file == nullptr) return "tmpfile failed";
-    std::fflush(stdout);
-    const int saved = dup(1);
-    dup2(fileno(file), 1);
-    work();
-    frame::standard_output().write_out();
-    dup2(saved, 1);
-    close(saved);
-    std::string text;
-    std::rewind(file);
-    for (int c; (c = std::fgetc(file)) != EOF;) text += static_cast<char>(c);
-    std::fclose(file);
-    return text;
-}
-
-std::string announcement(const char* degrees) { return std::string(" Angle recu =  ") + degrees + "  deg.\n"; }
 
 class Rotation : public ::testing::Test {
 protected:
@@ -95,25 +76,24 @@ image::Raster* Rotation::source = nullptr;
 image::Raster* Rotation::destination = nullptr;
 image::Raster* Rotation::other = nullptr;
 
-TEST_F(Rotation, AnnouncesTheAngleInDegrees) {
+// A program that prints nothing of its own (the report) turns strips too.
+TEST_F(Rotation, TurningPrintsNothing) {
     set_up(3, 3, [](int, int) { return 0; });
-    EXPECT_EQ(captured_output([] { rotation(*source, 3, 3, 2.0f, 2.0f, 0.03f, *destination); }),
-              announcement("1.7188733"));
+    EXPECT_EQ(testing::captured_output([] { rotation(*source, 3, 3, 2.0f, 2.0f, 0.03f, *destination); }), "");
     StripTurn strip;
     strip.prepare(3, 3, 2.0f, 2.0f);
-    EXPECT_EQ(captured_output([&] { strip.turn(*source, 0.03f, *destination); }), announcement("1.7188733"));
+    EXPECT_EQ(testing::captured_output([&] { strip.turn(*source, 0.03f, *destination); }), "");
 }
 
-TEST_F(Rotation, EmptyRegionOnlyAnnounces) {
+TEST_F(Rotation, EmptyRegionLeavesTheDestinationAlone) {
     const std::array<std::array<std::int32_t, 2>, 5> sizes = {{{0, 5}, {5, 0}, {-3, 4}, {4, -1}, {0, 0}}};
     for (const auto& [width, height] : sizes) {
         SCOPED_TRACE(std::to_string(width) + " x " + std::to_string(height));
         fill_margin(*destination, 6, 6);
-        EXPECT_EQ(captured_output([&] { rotation(*source, width, height, 2.0f, 2.0f, 0.0f, *destination); }),
-                  announcement("0."));
+        rotation(*source, width, height, 2.0f, 2.0f, 0.0f, *destination);
         StripTurn strip;
         strip.prepare(width, height, 2.0f, 2.0f);
-        EXPECT_EQ(captured_output([&] { strip.turn(*source, 0.0f, *destination); }), announcement("0."));
+        strip.turn(*source, 0.0f, *destination);
         for (int y = 1; y <= 7; ++y)
             for (int x = 1; x <= 7; ++x) EXPECT_EQ(destination->at(x, y), sentinel) << x << "," << y;
     }
@@ -134,14 +114,14 @@ TEST_F(Rotation, FiveByFiveAboutItsCentre) {
     for (const Example& e : examples) {
         SCOPED_TRACE(e.name);
         set_up(5, 5, [](int x, int y) { return 10 * x + y; });
-        captured_output([&] { rotation(*source, 5, 5, 3.0f, 3.0f, e.angle, *destination); });
+        rotation(*source, 5, 5, 3.0f, 3.0f, e.angle, *destination);
         EXPECT_EQ(rows(*destination, 5, 5), e.rows);
         expect_margin_untouched(5, 5);
 
         fill_margin(*destination, 5, 5);
         StripTurn strip;
         strip.prepare(5, 5, 3.0f, 3.0f);
-        captured_output([&] { strip.turn(*source, e.angle, *destination); });
+        strip.turn(*source, e.angle, *destination);
         EXPECT_EQ(rows(*destination, 5, 5), e.rows);
         expect_margin_untouched(5, 5);
     }
@@ -155,10 +135,10 @@ protected:
 
     // Turns both ways into `destination` and `other`, which must agree.
     static void turned(std::int32_t width, std::int32_t height, float centre, float angle) {
-        captured_output([&] { rotation(*source, width, height, centre, centre, angle, *destination); });
+        rotation(*source, width, height, centre, centre, angle, *destination);
         StripTurn strip;
         strip.prepare(width, height, centre, centre);
-        captured_output([&] { strip.turn(*source, angle, *other); });
+        strip.turn(*source, angle, *other);
         EXPECT_EQ(rows(*other, width, height), rows(*destination, width, height));
     }
     static std::int32_t filled(std::int32_t value, std::vector<std::array<int, 2>> holes, int x, int y) {
@@ -240,10 +220,8 @@ protected:
                                                   << s.centre_y << "), angle " << angle);
                 fill_margin(*destination, s.width, s.height);
                 fill_margin(*other, s.width, s.height);
-                const std::string direct = captured_output(
-                    [&] { rotation(*source, s.width, s.height, s.centre_x, s.centre_y, angle, *destination); });
-                const std::string prepared = captured_output([&] { strip.turn(*source, angle, *other); });
-                EXPECT_EQ(prepared, direct);
+                rotation(*source, s.width, s.height, s.centre_x, s.centre_y, angle, *destination);
+                strip.turn(*source, angle, *other);
                 int differences = 0;
                 for (int y = 1; y <= s.height + 1; ++y) {
                     for (int x = 1; x <= s.width + 1; ++x) {

@@ -1,0 +1,41 @@
+// The prepared turn: for a search that turns one strip about one centre again
+// and again.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "image/raster.hpp"
+
+namespace anglerot::analysis {
+
+// Everything that does not depend on the angle is worked out once by
+// prepare(), and turn() then gives exactly what rotation() gives for the same
+// arguments. prepare() reserves all the storage; turn() reserves nothing and
+// prints nothing.
+class StripTurn {
+public:
+    void prepare(std::int32_t width, std::int32_t height, float centre_x, float centre_y);
+    void turn(const image::Raster& source, float angle, image::Raster& destination);
+
+private:
+    // Maps every pixel into work_; returns the largest magnitude of a value
+    // there, the hole marker included.
+    template <typename Thetas>
+    std::int64_t map_pixels(const image::Raster& source, Thetas thetas_of);
+
+    std::int32_t width_ = 0;
+    std::int32_t height_ = 0;
+    std::int32_t centre_column_ = 0;  // nearest integers of the centre
+    std::int32_t centre_row_ = 0;
+    std::int32_t upper_rows_ = 0;     // rows 1..upper_rows_ are not below the centre row
+    bool thetas_on_grid_ = false;     // every theta fits the double fast path
+    // Per pixel, column by column: the polar angle, negated for the rows below
+    // the centre row (they turn from 2 pi - theta), and the distance.
+    std::vector<float> thetas_;
+    std::vector<float> radii_;
+    // The region being turned, column by column.
+    std::vector<std::int32_t> work_;
+};
+
+}  // namespace anglerot::analysis

@@ -1,0 +1,21 @@
+#include "run/turn_record.hpp"
+
+#include <string_view>
+
+#include "analysis/arithmetic.hpp"
+#include "frame/connection.hpp"
+#include "frame/failure.hpp"
+#include "text/record.hpp"
+
+namespace anglerot::run {
+
+void announce_turn(float angle) {
+    using analysis::arithmetic::pi;
+    using analysis::arithmetic::store_single;
+    const float degrees = store_single(static_cast<long double>(angle) * 180.0L / static_cast<long double>(pi));
+    frame::Operation op(frame::rotation_source, 31);
+    text::write_record(frame::standard_output(),
+                       {std::string_view("Angle recu = "), degrees, std::string_view(" deg.")});
+}
+
+}  // namespace anglerot::run
