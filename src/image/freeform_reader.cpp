@@ -322,6 +322,8 @@ std::string error_text(Outcome outcome, const Failure& why) {
             return std::strerror(why.number);
         case Failure::Kind::opened_for_write:
             return "Cannot read from file opened for WRITE";
+        case Failure::Kind::memory:
+            return "Memory allocation failed";
         case Failure::Kind::none:
             break;
     }

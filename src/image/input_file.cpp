@@ -8,8 +8,6 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "frame/failure.hpp"
-
 namespace anglerot::image {
 
 namespace {
@@ -17,11 +15,6 @@ namespace {
 constexpr std::size_t first_capacity = 64 * 1024;
 // Twice the largest image written with the longest values.
 constexpr std::size_t populate_limit = 128 * 1024 * 1024;
-
-[[noreturn]] void out_of_memory() {
-    errno = ENOMEM;
-    frame::system_failure("Memory allocation failed");
-}
 
 }  // namespace
 
@@ -36,7 +29,10 @@ int InputFile::open(const char* name, Backend backend) {
     if (access_ == frame::Access::write_only) return 0;  // every read fails; nothing to prepare
     if (backend == Backend::automatic && map_whole_file()) return 0;
     buffer_ = static_cast<char*>(std::malloc(first_capacity));
-    if (buffer_ == nullptr) out_of_memory();
+    if (buffer_ == nullptr) {
+        release();
+        return buffer_refused;
+    }
     capacity_ = first_capacity;
     return 0;
 }
@@ -127,25 +123,30 @@ Outcome InputFile::check_record_length(const Cursor& at, Failure& why) const {
 }
 
 // Makes room for more bytes behind the read-ahead: the consumed front goes,
-// and the buffer doubles when the record in hand fills it.
-void InputFile::make_room() {
+// and the buffer doubles when the record in hand fills it. False when it
+// cannot grow.
+bool InputFile::make_room() {
     if (record_ > 0) {
         std::memmove(buffer_, buffer_ + record_, data_ - record_);
         data_ -= record_;
         record_end_ = record_end_ > record_ ? record_end_ - record_ : 0;
         record_ = 0;
     }
-    if (data_ < capacity_) return;
+    if (data_ < capacity_) return true;
     const std::size_t grown = capacity_ * 2;
     char* bigger = static_cast<char*>(std::realloc(buffer_, grown));
-    if (bigger == nullptr) out_of_memory();
+    if (bigger == nullptr) return false;
     buffer_ = bigger;
     capacity_ = grown;
+    return true;
 }
 
 // One read(); false with `why` set when the system refuses.
 bool InputFile::read_more(Failure& why) {
-    make_room();
+    if (!make_room()) {
+        why = Failure{Failure::Kind::memory, 0, 0};
+        return false;
+    }
     for (;;) {
         const ssize_t n = ::read(fd_, buffer_ + data_, capacity_ - data_);
         if (n >= 0) {

@@ -29,11 +29,16 @@ struct Failure {
         record_too_long,
         system,          // `number` holds errno
         opened_for_write,
+        memory,          // the read buffer could not grow
     };
     Kind kind = Kind::none;
     std::int64_t item = 0;
     int number = 0;
 };
+
+// What open() returns when the file opened but its read buffer could not be
+// had; never an error number.
+inline constexpr int buffer_refused = -1;
 
 // The unread part of the data at hand. For a mapped file that is the rest of
 // the file; for a read() file it is the rest of the current record.
@@ -52,7 +57,7 @@ public:
     InputFile& operator=(const InputFile&) = delete;
 
     // Opens an existing file with the access mode that the process may use.
-    // Returns 0, or the error number of the refusal. `stream` forces the
+    // Returns 0, the error number of the refusal, or buffer_refused. `stream` forces the
     // read() path (tests run every case through both).
     int open(const char* name, Backend backend = Backend::automatic);
 
@@ -98,7 +103,7 @@ private:
     Outcome refill(Cursor& at, Failure& why);
     Outcome too_long(Cursor& at, Failure& why);
     Outcome unreadable(Cursor& at);
-    void make_room();
+    bool make_room();
     bool read_more(Failure& why);
     bool map_whole_file();
     void release();

@@ -1,16 +1,10 @@
-// Reads "rotain.pgm" into the source raster (statements 28 to 51).
+// The program's loading of "rotain.pgm" into the source raster.
 #pragma once
 
-#include <cstdint>
-
+#include "image/load_sequence.hpp"
 #include "image/raster.hpp"
 
 namespace anglerot::image {
-
-struct ImageSize {
-    std::int32_t width = 0;
-    std::int32_t height = 0;
-};
 
 // Every failure ends the run through the fatal stop; this returns only after
 // the file has been read and closed.

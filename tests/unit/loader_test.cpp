@@ -10,8 +10,10 @@
 #include <string_view>
 
 #include "image/loader.hpp"
+#include "image/read_image.hpp"
 #include "image/raster.hpp"
 #include "frame/failure.hpp"
+#include "output_capture.hpp"
 #include "stop_fixture.hpp"
 
 namespace anglerot::image {
@@ -49,11 +51,24 @@ protected:
         } catch (const frame::Stopped& stop) {
             return "status " + std::to_string(stop.status) + ": " + diagnostics();
         }
-        std::string shown = std::to_string(size.width) + " x " + std::to_string(size.height) + ":";
+        return shown(size, raster, shown_pixels);
+    }
+    // The same file through read_image(): "W x H: ..." or "N: error text".
+    std::string read_shown(std::string_view content) {
+        write_input(content);
+        Raster raster;
+        ImageRead read;
+        const std::string printed = testing::captured_output([&] { read = read_image("rotain.pgm", raster); });
+        if (!printed.empty()) return "printed " + printed;
+        if (!read.ok()) return std::to_string(read.failed_at) + ": " + read.error;
+        return shown(read.size, raster, 6);
+    }
+    static std::string shown(ImageSize size, const Raster& raster, int shown_pixels) {
+        std::string text = std::to_string(size.width) + " x " + std::to_string(size.height) + ":";
         int left = shown_pixels;
         for (int y = 1; y <= size.height && left > 0; ++y)
-            for (int x = 1; x <= size.width && left > 0; ++x, --left) shown += " " + std::to_string(raster.at(x, y));
-        return shown;
+            for (int x = 1; x <= size.width && left > 0; ++x, --left) text += " " + std::to_string(raster.at(x, y));
+        return text;
     }
 
     std::filesystem::path directory_;
@@ -92,7 +107,32 @@ TEST_F(Loader, HeaderLayoutsAndCommentLines) {
         // quoted comment over two lines the null size line is read.
         {"null sizes stay 0", "P2\n'#x\ny'\n, ,\n255\n\n", "0 x 0:"},
     };
-    for (const Case& c : cases) EXPECT_EQ(load_shown(c.file), c.shown) << c.what;
+    for (const Case& c : cases) {
+        EXPECT_EQ(load_shown(c.file), c.shown) << c.what;
+        EXPECT_EQ(read_shown(c.file), c.shown) << c.what;
+    }
+}
+
+// Another program loads images with the same rules, but a failure comes back
+// to it as the statement and the text, with nothing printed and no stop.
+TEST_F(Loader, ReadImageReturnsTheFailureInsteadOfStopping) {
+    struct Case {
+        std::string_view what;
+        std::string_view file;
+        std::string_view shown;
+    } cases[] = {
+        {"empty file", "", "35: End of file"},
+        {"bad width", "P2\nx 2\n255\n1 2\n", "47: Bad integer for item 1 in list input"},
+        {"too large", "P2\n2201 1\n255\n1\n", "47: Image of 2201 x 1 pixels exceeds the capacity of 2200 x 2200"},
+        {"no grey value", "P2\n3 2\n", "48: End of file"},
+        {"too few pixels", "P2\n3 2\n255\n1 2 3\n", "50: End of file"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(read_shown(c.file), c.shown) << c.what;
+
+    Raster raster;
+    const ImageRead missing = read_image("no-such.pgm", raster);
+    EXPECT_EQ(missing.failed_at, 28);
+    EXPECT_EQ(missing.error, "No such file or directory");
 }
 
 TEST_F(Loader, FiftyCommentLinesAreTheMost) {

@@ -1,0 +1,41 @@
+#include "image/read_image.hpp"
+
+#include <string_view>
+
+#include "image/input_file.hpp"
+
+namespace anglerot::image {
+
+namespace {
+
+struct Ended {
+    int statement;
+    std::string text;
+};
+
+struct QuietSteps {
+    struct Statement {};
+    Statement at(int statement, bool) {
+        current = statement;
+        return {};
+    }
+    [[noreturn]] void fail(std::string_view text) { throw Ended{current, std::string(text)}; }
+    [[noreturn]] void out_of_memory() { fail("Memory allocation failed"); }
+    void announce() {}
+
+    int current = 0;
+};
+
+}  // namespace
+
+ImageRead read_image(const char* path, Raster& raster) {
+    InputFile file;
+    QuietSteps steps;
+    try {
+        return ImageRead{load_sequence(path, file, raster, steps), 0, {}};
+    } catch (const Ended& ended) {
+        return ImageRead{{}, ended.statement, ended.text};
+    }
+}
+
+}  // namespace anglerot::image
