@@ -28,23 +28,27 @@ OpenedFile open_by_name(const char* name, bool create) {
         flags = O_WRONLY;
         opened.access = Access::write_only;
     }
-    // A named pipe opened for writing as well as reading would be its own
-    // writer: with no one else writing, the first read would wait forever.
+    // An input pipe opened for writing as well would be its own writer: once
+    // the real writer has gone, a read would wait forever for the end.
     struct stat info {};
     if (!create && flags == O_RDWR && stat(name, &info) == 0 && S_ISFIFO(info.st_mode)) {
         flags = O_RDONLY;
         opened.access = Access::read_only;
     }
-    if (create) flags |= O_CREAT;
-    // O_NONBLOCK only for the open itself: a FIFO without a writer must not
-    // hang the run.
-    int fd = open(name, flags | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0666);
+    // An input pipe is opened as every reader opens one: the open waits for
+    // a writer, so what is read does not depend on who was scheduled first.
+    // An output pipe without a reader is refused at once (O_NONBLOCK for the
+    // open only) rather than holding the result back.
+    if (create) flags |= O_CREAT | O_NONBLOCK;
+    int fd = open(name, flags | O_CLOEXEC | O_NOCTTY, 0666);
     if (fd < 0) {
         opened.error = errno;
         return opened;
     }
-    int status = fcntl(fd, F_GETFL);
-    if (status >= 0) fcntl(fd, F_SETFL, status & ~O_NONBLOCK);
+    if (create) {
+        int status = fcntl(fd, F_GETFL);
+        if (status >= 0) fcntl(fd, F_SETFL, status & ~O_NONBLOCK);
+    }
     opened.fd = fd;
     return opened;
 }
