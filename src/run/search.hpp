@@ -34,8 +34,11 @@ std::int32_t chosen_trial(std::span<const std::int32_t> peaks);
 // behind saw more than the probe ahead.
 float step_after_probes(float step, std::int32_t peak_ahead, std::int32_t peak_behind);
 
-// Ends by writing "rota.in", or through a stop when the image cannot be
-// measured or an operation fails.
+// Copies the 15 columns from `strip_start` of rows 1..height into the strip.
+void copy_strip(const image::Raster& source, std::int32_t strip_start, std::int32_t height, image::Raster& strip);
+
+// The program's search: its records, then "rota.in", or a stop when the image
+// cannot be measured or an operation fails.
 void search(const image::Raster& source, std::int32_t width, std::int32_t height, image::Raster& strip,
             image::Raster& rotated);
 

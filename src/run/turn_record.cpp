@@ -9,10 +9,14 @@
 
 namespace anglerot::run {
 
-void announce_turn(float angle) {
+float record_degrees(float angle) {
     using analysis::arithmetic::pi;
     using analysis::arithmetic::store_single;
-    const float degrees = store_single(static_cast<long double>(angle) * 180.0L / static_cast<long double>(pi));
+    return store_single(static_cast<long double>(angle) * 180.0L / static_cast<long double>(pi));
+}
+
+void announce_turn(float angle) {
+    const float degrees = record_degrees(angle);
     frame::Operation op(frame::rotation_source, 31);
     text::write_record(frame::standard_output(),
                        {std::string_view("Angle recu = "), degrees, std::string_view(" deg.")});
