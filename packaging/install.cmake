@@ -1,0 +1,29 @@
+# Where `cmake --install` puts the programs, their manual pages and the
+# documentation; included at the end of the top-level CMakeLists.txt, once every
+# program target exists.
+include(GNUInstallDirs)
+
+# Directories are created 0755 whatever the umask of the person installing.
+set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
+    OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+
+install(TARGETS anglerot RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(FILES ${PROJECT_SOURCE_DIR}/man/anglerot.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+# anglerot-batch installs itself (src/batch); its page goes with it.
+if(TARGET anglerot-batch)
+  install(FILES ${PROJECT_SOURCE_DIR}/man/anglerot-batch.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+endif()
+
+install(FILES ${PROJECT_SOURCE_DIR}/README.md
+              ${PROJECT_SOURCE_DIR}/packaging/copyright
+              ${PROJECT_SOURCE_DIR}/packaging/changelog
+        DESTINATION ${CMAKE_INSTALL_DOCDIR})
+install(FILES ${PROJECT_SOURCE_DIR}/examples/rotain.pgm DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)
+if(EXISTS ${PROJECT_SOURCE_DIR}/examples/slurm)
+  # Documentation is never executable (Debian's rule): users copy the scripts and
+  # hand them to sbatch, which does not need the bit.
+  install(DIRECTORY ${PROJECT_SOURCE_DIR}/examples/slurm DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples
+          FILE_PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
+endif()
+
+include(${CMAKE_CURRENT_LIST_DIR}/cpack.cmake)
