@@ -7,12 +7,20 @@ include(GNUInstallDirs)
 set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
     OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 
-install(TARGETS anglerot RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-install(FILES ${PROJECT_SOURCE_DIR}/man/anglerot.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+# The manual pages carry the project version in their footer.
+set(man_pages anglerot.1)
 # anglerot-batch installs itself (src/batch); its page goes with it.
 if(TARGET anglerot-batch)
-  install(FILES ${PROJECT_SOURCE_DIR}/man/anglerot-batch.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+  list(APPEND man_pages anglerot-batch.1)
 endif()
+set(ANGLEROT_MAN_PAGE_FILES "")
+foreach(page IN LISTS man_pages)
+  configure_file(${PROJECT_SOURCE_DIR}/man/${page}.in ${PROJECT_BINARY_DIR}/man/${page} @ONLY)
+  install(FILES ${PROJECT_BINARY_DIR}/man/${page} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+  list(APPEND ANGLEROT_MAN_PAGE_FILES ${PROJECT_BINARY_DIR}/man/${page})
+endforeach()
+
+install(TARGETS anglerot RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 
 install(FILES ${PROJECT_SOURCE_DIR}/README.md
               ${PROJECT_SOURCE_DIR}/packaging/copyright
@@ -27,3 +35,7 @@ if(EXISTS ${PROJECT_SOURCE_DIR}/examples/slurm)
 endif()
 
 include(${CMAKE_CURRENT_LIST_DIR}/cpack.cmake)
+
+if(ANGLEROT_TESTS)
+  add_subdirectory(tests/package)
+endif()
