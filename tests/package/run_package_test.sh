@@ -89,7 +89,7 @@ echo "-- dpkg -i"
 installed=1
 dpkg -L anglerot >"$work/files"
 scratch=$(mktemp -d)
-(cd "$scratch" && "${bare_env[@]}" "PATH=$bare_path" sh -c 'command -v anglerot anglerot-batch') >"$work/found"
+(cd "$scratch" && "${bare_env[@]}" "PATH=$bare_path" sh -c 'for p in anglerot anglerot-batch; do command -v "$p"; done') >"$work/found"
 printf '/usr/bin/anglerot\n/usr/bin/anglerot-batch\n' | cmp -s - "$work/found" \
   || fail "on a bare PATH the programs are found at: $(tr '\n' ' ' <"$work/found")"
 rmdir "$scratch"
