@@ -67,3 +67,38 @@ by_hand_row() {  # by_hand_row <path as given> <image>
   rm -rf "$dir"
   printf '%s\t%s\t%s\t%s\t%s\t%s\n' "$1" "$status" "$angle" "$trials" "$column" "$diag"
 }
+
+# A set of images of several sizes, two of which fail.
+make_image_set() {  # make_image_set <folder> <count>
+  local i
+  mkdir -p "$1"
+  for ((i = 0; i < $2; i++)); do make_slit $((30 + 7 * (i % 9))) $((100 + 37 * i)) "$1/slit-$(printf %02d "$i").pgm"; done
+  printf 'P2\n3 x\n' >"$1/bad-header.pgm"
+  cp "$SOURCE/tests/e2e/cases/search-dark-image/rotain.pgm" "$1/dark.pgm"
+}
+
+# A stand-in for anglerot that does something to the batch at the N-th start
+# (counted over all runs, once), then carries on as anglerot. It logs the pid
+# of every start, so that the test can wait for each one to be gone.
+make_saboteur() {  # make_saboteur <path> <N> <action...>
+  local path=$1 at=$2
+  shift 2
+  mkdir -p "$WORK/sabotage"
+  cat >"$path" <<SCRIPT
+#!/bin/bash
+echo \$\$ >>"$WORK/sabotage/pids"
+if [ "\$(wc -l <"$WORK/sabotage/pids")" -ge $at ] && mkdir "$WORK/sabotage/done" 2>/dev/null; then
+  echo \$\$ >"$WORK/sabotage/victim"
+  $*
+  exec sleep 300
+fi
+exec "$ANGLEROT"
+SCRIPT
+  chmod 755 "$path"
+}
+# Waits until every process the saboteur logged has ended; a process that
+# outlives its batch holds this up until the case's time limit fails it.
+wait_for_logged_processes() {
+  local pid
+  for pid in $(cat "$WORK/sabotage/pids"); do tail --pid="$pid" -f /dev/null; done
+}

@@ -1,8 +1,8 @@
 // batch_fd_probe: stands in for anglerot to look at what the batch hands its
 // children. It appends to $FD_PROBE_LOG one line per run:
-//   "<own extra descriptors> <batch descriptor count> <batch descriptors on .pgm files>"
+//   "<own extra descriptors> <batch's non-pipe descriptors> <batch's pipes> <batch's on .pgm files>"
 // where the first lists every descriptor beyond 0, 1 and 2 that the child
-// inherited, then replaces itself with $FD_PROBE_PROGRAM (the real program).
+// inherited ("-" when none), then replaces itself with $FD_PROBE_PROGRAM.
 #include <dirent.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -14,7 +14,8 @@ namespace {
 
 struct Listing {
     std::string extra;  // descriptors beyond 0-2, as "fd->target;"
-    int count = 0;
+    int count = 0;  // not counting pipes
+    int pipes = 0;
     int on_images = 0;
 };
 
@@ -30,7 +31,10 @@ Listing list_descriptors(const std::string& folder, bool skip_own_dir) {
         char target[4096] = {};
         readlink((folder + "/" + name).c_str(), target, sizeof target - 1);
         const std::string t = target;
-        ++listing.count;
+        if (t.rfind("pipe:", 0) == 0)
+            ++listing.pipes;
+        else
+            ++listing.count;
         if (t.size() >= 4 && t.compare(t.size() - 4, 4, ".pgm") == 0) ++listing.on_images;
         if (fd > 2) listing.extra += name + "->" + t + ";";
     }
@@ -47,7 +51,7 @@ int main(int, char** argv) {
     const Listing own = list_descriptors("/proc/self/fd", true);
     const Listing batch = list_descriptors("/proc/" + std::to_string(getppid()) + "/fd", false);
     const std::string line = (own.extra.empty() ? "-" : own.extra) + " " + std::to_string(batch.count) + " " +
-                             std::to_string(batch.on_images) + "\n";
+                             std::to_string(batch.pipes) + " " + std::to_string(batch.on_images) + "\n";
     const int fd = open(log, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
     if (fd < 0 || write(fd, line.data(), line.size()) != static_cast<ssize_t>(line.size())) return 125;
     close(fd);
