@@ -41,6 +41,7 @@ void close_all(Pipe& p) {
     if (failure == 0 && chdir(directory) != 0) failure = errno;
     if (failure == 0) {
         sigaction(SIGPIPE, &context.pipe_action, nullptr);
+        sigaction(SIGXFSZ, &context.file_size_action, nullptr);
         sigprocmask(SIG_SETMASK, &context.mask, nullptr);
         execve(argv[0], argv, environ);
         failure = errno;

@@ -9,12 +9,13 @@
 
 namespace batch {
 
-// What every child starts from: the signal mask and SIGPIPE disposition the
-// batch itself was given, before it changed its own.
+// What every child starts from: the signal mask and the SIGPIPE and SIGXFSZ
+// dispositions the batch itself was given, before it changed its own.
 struct ChildContext {
     std::string program;
     sigset_t mask{};
     struct sigaction pipe_action {};
+    struct sigaction file_size_action {};
     int null_fd = -1;  // /dev/null, read side, for standard input
 };
 

@@ -125,7 +125,7 @@ int run_batch(const Options& options, bool stdout_closed, std::optional<Progress
         targets.push_back(absolute(image, cwd));
     }
 
-    SignalWatch signals(context.mask, context.pipe_action);
+    SignalWatch signals(context.mask, context.pipe_action, context.file_size_action);
     context.null_fd = open("/dev/null", O_RDONLY | O_CLOEXEC);
     if (context.null_fd < 0) throw BatchError(system_message("cannot open /dev/null", errno));
     const std::string root = temporary_root();

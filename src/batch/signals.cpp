@@ -18,13 +18,15 @@ bool inherited_ignored(int sig) {
 
 }  // namespace
 
-SignalWatch::SignalWatch(sigset_t& original_mask, struct sigaction& original_pipe) {
+SignalWatch::SignalWatch(sigset_t& original_mask, struct sigaction& original_pipe,
+                         struct sigaction& original_file_size) {
     sigaction(SIGPIPE, nullptr, &original_pipe);
-    // A closed pipe as standard output must be an error message, not a death.
+    sigaction(SIGXFSZ, nullptr, &original_file_size);
     struct sigaction ignore {};
     ignore.sa_handler = SIG_IGN;
     sigemptyset(&ignore.sa_mask);
     sigaction(SIGPIPE, &ignore, nullptr);
+    sigaction(SIGXFSZ, &ignore, nullptr);
 
     sigset_t watched;
     sigemptyset(&watched);

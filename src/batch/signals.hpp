@@ -9,9 +9,10 @@ namespace batch {
 
 class SignalWatch {
   public:
-    // Blocks the signals; `original` receives the mask and SIGPIPE
-    // disposition the batch was given, for its children.
-    SignalWatch(sigset_t& original_mask, struct sigaction& original_pipe);
+    // Blocks the signals and ignores SIGPIPE and SIGXFSZ (a refused write
+    // is an error message, not a death); `original_*` receive what the batch
+    // was given, for its children.
+    SignalWatch(sigset_t& original_mask, struct sigaction& original_pipe, struct sigaction& original_file_size);
     ~SignalWatch();
     SignalWatch(const SignalWatch&) = delete;
     SignalWatch& operator=(const SignalWatch&) = delete;
