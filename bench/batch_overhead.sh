@@ -1,18 +1,22 @@
 #!/usr/bin/env bash
 # What anglerot-batch costs around the program, on 2200 x 2200 images of a
-# tilted slit (examples/make_example.cpp 2200 2200):
+# tilted slit (examples/make_example.cpp 2200 2200), all timed by
+# bench/batch_cost.cpp (wall time, CPU time of the process itself, CPU time
+# with its children), taking turns:
 #   1. its own cost per image: anglerot-batch --jobs 1 over N images against
-#      the same N runs of anglerot started directly (bench/direct_runs.cpp),
-#      taking turns, wall time (and CPU time of the whole process tree);
-#   2. --jobs 2 against --jobs 1 over the same N images;
+#      the same N runs of anglerot started directly (bench/direct_runs.cpp);
+#      the batch's own CPU time holds everything it does per image (scratch
+#      directory, fork and exec, reading the output, the row, the clean-up);
+#   2. --jobs 2 against --jobs 1 over the same N images (wall time);
 #   3. its memory over 10,000 small images (examples/rotain.pgm under 10,000
 #      names): the batch's resident size sampled as the rows come in.
-# Prints the load average before and after: other work on the machine shows.
+# Prints the load average before and after: other work on the machine shows
+# in the wall times (less in CPU times).
 # Usage: bench/batch_overhead.sh [build dir] [rounds] [images] [small images]
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=$(cd "${1:-$root/build/release}" && pwd)
-rounds=${2:-7}
+rounds=${2:-9}
 count=${3:-20}
 small=${4:-10000}
 batch=$build/anglerot-batch
@@ -23,55 +27,36 @@ echo "load average before: $(cut -d' ' -f1-3 /proc/loadavg); $(nproc) cores"
 
 g++ -std=c++20 -O2 -o "$work/make_example" "$root/examples/make_example.cpp"
 g++ -std=c++20 -O2 -o "$work/direct_runs" "$root/bench/direct_runs.cpp"
+g++ -std=c++20 -O2 -o "$work/batch_cost" "$root/bench/batch_cost.cpp"
 "$work/make_example" 2200 2200 >"$work/big.pgm"
 mkdir "$work/images" "$work/dirs"
-dirs=()
+dirs=""
 for ((i = 0; i < count; i++)); do
   ln -s "$work/big.pgm" "$work/images/img-$i.pgm"
   mkdir "$work/dirs/$i"
   ln -s "$work/big.pgm" "$work/dirs/$i/rotain.pgm"
-  dirs+=("$work/dirs/$i")
+  dirs="$dirs $work/dirs/$i"
 done
 export TMPDIR=$work
 
-# One timed run: "<wall s> <cpu s>" (CPU of the process and its children).
-timed() {
-  local start end cpu
-  start=$EPOCHREALTIME
-  cpu=$(/usr/bin/time -f '%U %S' "$@" 2>&1 >/dev/null | tail -n 1 | awk '{ print $1 + $2 }')
-  end=$EPOCHREALTIME
-  echo "$(awk -v a="$start" -v b="$end" 'BEGIN { printf "%.4f", b - a }') $cpu"
-}
-for name in direct jobs1 jobs2; do : >"$work/$name.times"; done
-run_direct() { "$work/direct_runs" "$anglerot" "${dirs[@]}"; }
-run_jobs() { "$batch" --jobs "$1" --output "$work/out.csv" "$work/images"; rm -f "$work/out.csv"; }
-run_direct; run_jobs 1  # warm the page cache and the programs
-for ((r = 0; r < rounds; r++)); do
-  timed "$work/direct_runs" "$anglerot" "${dirs[@]}" >>"$work/direct.times"
-  timed "$batch" --jobs 1 "$work/images" >>"$work/jobs1.times"
-  timed "$batch" --jobs 2 "$work/images" >>"$work/jobs2.times"
-done
-stats() {  # min and median of column $2 of file $1
-  sort -g -k "$2,$2" "$1" | awk -v c="$2" '{ v[NR] = $c } END { printf "%.4f %.4f\n", v[1], v[int((NR + 1) / 2)] }'
-}
-read -r d_min d_med < <(stats "$work/direct.times" 1)
-read -r j1_min j1_med < <(stats "$work/jobs1.times" 1)
-read -r j2_min j2_med < <(stats "$work/jobs2.times" 1)
-read -r dc_min dc_med < <(stats "$work/direct.times" 2)
-read -r j1c_min j1c_med < <(stats "$work/jobs1.times" 2)
-echo "images: $count x 2200 x 2200 ($(stat -c %s "$work/big.pgm") bytes each), $rounds rounds taking turns"
-printf '%-28s %10s %10s %12s %12s\n' "run over $count images" "min s" "median s" "CPU min s" "CPU median s"
-printf '%-28s %10s %10s %12s %12s\n' "anglerot direct" "$d_min" "$d_med" "$dc_min" "$dc_med"
-printf '%-28s %10s %10s %12s %12s\n' "anglerot-batch --jobs 1" "$j1_min" "$j1_med" "$j1c_min" "$j1c_med"
-printf '%-28s %10s %10s\n' "anglerot-batch --jobs 2" "$j2_min" "$j2_med"
-awk -v n="$count" -v d="$d_min" -v dm="$d_med" -v j="$j1_min" -v jm="$j1_med" -v dc="$dc_min" -v jc="$j1c_min" \
-    -v j2="$j2_min" -v j2m="$j2_med" 'BEGIN {
-  printf "program time per image: %.2f ms (min), %.2f ms (median)\n", 1000 * d / n, 1000 * dm / n
-  printf "batch cost per image, wall: %.2f ms = %.1f%% (min), %.2f ms = %.1f%% (median)\n",
-    1000 * (j - d) / n, 100 * (j - d) / d, 1000 * (jm - dm) / n, 100 * (jm - dm) / dm
-  printf "batch cost per image, CPU: %.2f ms = %.1f%% (min)\n", 1000 * (jc - dc) / n, 100 * (jc - dc) / dc
-  printf "speed-up of --jobs 2 over --jobs 1: %.2f (min), %.2f (median)\n", j / j2, jm / j2m
-}'
+echo "images: $count x 2200 x 2200 ($(stat -c %s "$work/big.pgm") bytes each), $rounds rounds taking turns; ms for all $count"
+"$work/batch_cost" "$rounds" -- "direct=$work/direct_runs $anglerot$dirs" \
+  "jobs1=$batch --jobs 1 $work/images" "jobs2=$batch --jobs 2 $work/images" | tee "$work/times"
+awk -v n="$count" '
+  { wmin[$1] = $2; wmed[$1] = $3; smin[$1] = $4; smed[$1] = $5; tmin[$1] = $6; tmed[$1] = $7 }
+  END {
+    printf "program per image (direct runs): wall %.2f ms (min) %.2f ms (median); CPU %.2f ms (min) %.2f ms (median)\n",
+      wmin["direct"] / n, wmed["direct"] / n, tmin["direct"] / n, tmed["direct"] / n
+    printf "batch own CPU per image (--jobs 1): %.3f ms (min) = %.2f%%, %.3f ms (median) = %.2f%% of the program CPU\n",
+      smin["jobs1"] / n, 100 * smin["jobs1"] / tmin["direct"], smed["jobs1"] / n, 100 * smed["jobs1"] / tmed["direct"]
+    printf "children CPU per image under the batch: %.2f ms (median), directly %.2f ms (median)\n",
+      (tmed["jobs1"] - smed["jobs1"]) / n, tmed["direct"] / n
+    printf "wall difference per image, batch --jobs 1 - direct: %.2f ms (min) = %.1f%%, %.2f ms (median) = %.1f%%\n",
+      (wmin["jobs1"] - wmin["direct"]) / n, 100 * (wmin["jobs1"] - wmin["direct"]) / wmin["direct"],
+      (wmed["jobs1"] - wmed["direct"]) / n, 100 * (wmed["jobs1"] - wmed["direct"]) / wmed["direct"]
+    printf "speed-up of --jobs 2 over --jobs 1 (wall): %.2f (min), %.2f (median)\n",
+      wmin["jobs1"] / wmin["jobs2"], wmed["jobs1"] / wmed["jobs2"]
+  }' "$work/times"
 echo "load average after timing: $(cut -d' ' -f1-3 /proc/loadavg)"
 
 # Memory over many small images.
@@ -83,7 +68,9 @@ pid=$!
 while kill -0 "$pid" 2>/dev/null; do
   rss=$(awk '/^VmRSS/ { print $2 }' "/proc/$pid/status" 2>/dev/null || true)
   hwm=$(awk '/^VmHWM/ { print $2 }' "/proc/$pid/status" 2>/dev/null || true)
-  [ -n "$rss" ] && echo "$(($(wc -l <"$work/small.csv") - 1)) $rss $hwm" >>"$work/rss"
+  rows=0
+  [ -f "$work/small.csv" ] && rows=$(wc -l <"$work/small.csv") && rows=$((rows > 0 ? rows - 1 : 0))
+  [ -n "$rss" ] && echo "$rows $rss $hwm" >>"$work/rss"
   sleep 0.5
 done
 wait "$pid" || true
