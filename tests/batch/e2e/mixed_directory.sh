@@ -11,6 +11,11 @@ ln -s no-such-image.pgm images/dangling.pgm
 printf 'P2\n3 2\n255\n1 2 3\n4 5 6\n' >images/unreadable.pgm
 chmod 000 images/unreadable.pgm
 mkfifo images/fifo.pgm
+# A pipe's reader waits for its writer, so each batch below gets one: it opens
+# once the batch's anglerot does, whichever starts first.
+feed_fifo() {
+  timeout 120 sh -c 'printf "P2\n"; for i in $(seq 60); do printf "1 2 3\n"; done' >images/fifo.pgm 2>/dev/null &
+}
 printf 'not an image\n' >images/notes.txt
 chmod -R a+rX images 2>/dev/null; chmod 000 images/unreadable.pgm
 chmod 777 "$WORK"
@@ -18,6 +23,7 @@ before=$(cd images && stat -c '%n %s %Y %a' good.pgm good-60x300.pgm bad-header.
 
 # As nobody, so that the unreadable image is unreadable; a missing file and a
 # repeated path on the command line after the directory.
+feed_fifo
 as_nobody "$BATCH" --jobs 1 --output out.csv images images/gone.pgm images/good.pgm 2>stderr
 expect_status $? 1 "mixed batch"
 [ ! -s stderr ] || complain "batch wrote to standard error: $(cat stderr)"
@@ -29,7 +35,7 @@ printf '%s\r\n' \
   "images/bad-header.pgm,2,,,,\"At line 47 of file anglerot (Unit 27 \"\"rotain.pgm\"\") | $trace | Run-time error: Bad integer for item 2 in list input\"" \
   "images/dangling.pgm,2,,,,At line 28 of file anglerot | $trace | Run-time error: No such file or directory" \
   "images/dark.pgm,3,,,,$trace | Run-time error: No image column from column 10 on has a positive mean brightness" \
-  "images/fifo.pgm,2,,,,\"At line 35 of file anglerot (Unit 27 \"\"rotain.pgm\"\") | $trace | Run-time error: End of file\"" \
+  "images/fifo.pgm,2,,,,At line 42 of file anglerot | $trace | Run-time error: Illegal seek" \
   "images/good-60x300.pgm,$(by_hand_row x images/good-60x300.pgm | cut -f 2-5 | tr '\t' ','),"  \
   'images/good.pgm,0,-1.5040143,17,30,' \
   "images/unreadable.pgm,2,,,,At line 28 of file anglerot | $trace | Run-time error: Permission denied" \
@@ -54,10 +60,12 @@ after=$(cd images && stat -c '%n %s %Y %a' good.pgm good-60x300.pgm bad-header.p
 expect_no_scratch "mixed batch"
 
 # Two jobs: the same rows, in whatever order they finish.
+feed_fifo
 as_nobody "$BATCH" --jobs 2 --output out2.csv images images/gone.pgm
 expect_status $? 1 "two jobs"
 expect_same_rows out2.csv out.csv "two jobs"
 # Standard output is the default destination, with the same rows.
+feed_fifo
 as_nobody "$BATCH" images images/gone.pgm >out3.csv
 expect_status $? 1 "to standard output"
 expect_same_rows out3.csv out.csv "to standard output"
