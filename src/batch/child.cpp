@@ -39,6 +39,9 @@ void close_all(Pipe& p) {
     if (getppid() != parent) _exit(127);  // the batch died before the request took hold
     if (failure == 0 && (dup2(context.null_fd, 0) < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0)) failure = errno;
     if (failure == 0 && chdir(directory) != 0) failure = errno;
+    // Whatever the batch itself inherited without close-on-exec stays out of
+    // the program; the report pipe lives until the exec.
+    if (failure == 0) close_range(3, ~0U, CLOSE_RANGE_CLOEXEC);
     if (failure == 0) {
         sigaction(SIGPIPE, &context.pipe_action, nullptr);
         sigaction(SIGXFSZ, &context.file_size_action, nullptr);

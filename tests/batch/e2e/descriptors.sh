@@ -2,6 +2,13 @@
 # an image open and does not accumulate descriptors from image to image.
 source "$(dirname "$0")/lib.sh"
 
+# The batch is started with nothing beyond 0, 1 and 2, whatever the test
+# runner let this shell inherit, so that its own descriptors can be counted.
+for fd in /proc/$$/fd/*; do
+  fd=${fd##*/}
+  [ "$fd" -gt 2 ] && eval "exec $fd>&-"
+done 2>/dev/null
+
 make_image_set images 20
 export FD_PROBE_LOG=$WORK/fd.log FD_PROBE_PROGRAM=$ANGLEROT
 "$BATCH" --jobs 1 --program "$FD_PROBE" --output one.csv images
@@ -12,6 +19,10 @@ awk '$1 != "-"' fd.log | head -3 | while read -r line; do complain "a child inhe
 # three pipes of the child being started, and nothing on an image.
 [ "$(cut -d' ' -f2 fd.log | sort -u | wc -l)" = 1 ] || complain "the batch's descriptors vary: $(cut -d' ' -f2 fd.log | sort -u | tr '\n' ' ')"
 awk '$3 > 3 || $4 != 0' fd.log | head -3 | while read -r line; do complain "pipes or images held: $line"; done
+rm fd.log
+# What the batch itself inherits without close-on-exec does not reach the program.
+"$BATCH" --jobs 1 --program "$FD_PROBE" --output inherited.csv images 9</dev/null
+awk '$1 != "-"' fd.log | head -3 | while read -r line; do complain "passed on from the batch's parent: $line"; done
 rm fd.log
 "$BATCH" --jobs 2 --program "$FD_PROBE" --output two.csv images
 awk '$1 != "-" || $4 != 0' fd.log | head -3 | while read -r line; do complain "two jobs: $line"; done
