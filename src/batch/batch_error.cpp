@@ -1,0 +1,9 @@
+#include "batch/batch_error.hpp"
+
+#include <cstring>
+
+namespace batch {
+
+std::string system_message(const std::string& what, int err) { return what + ": " + std::strerror(err); }
+
+}  // namespace batch

@@ -1,0 +1,16 @@
+#pragma once
+// A failure of the batch itself (not of an image): unreadable list, unwritable
+// CSV, no scratch space. It ends the batch with status 2 and one line.
+#include <stdexcept>
+#include <string>
+
+namespace batch {
+
+struct BatchError : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+// "what: <strerror(err)>", for messages about a failed system call.
+std::string system_message(const std::string& what, int err);
+
+}  // namespace batch

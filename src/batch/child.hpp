@@ -1,0 +1,34 @@
+#pragma once
+// Starts the program in a directory, as a child that cannot outlive the
+// batch: it asks the kernel for SIGKILL when the batch dies (and checks that
+// the batch did not die before it asked).
+#include <signal.h>
+#include <sys/types.h>
+
+#include <string>
+
+namespace batch {
+
+// What every child starts from: the signal mask and the SIGPIPE and SIGXFSZ
+// dispositions the batch itself was given, before it changed its own.
+struct ChildContext {
+    std::string program;
+    sigset_t mask{};
+    struct sigaction pipe_action {};
+    struct sigaction file_size_action {};
+    int null_fd = -1;  // /dev/null, read side, for standard input
+};
+
+struct Child {
+    pid_t pid = -1;
+    int out_fd = -1;  // read end of its standard output, non-blocking
+    int err_fd = -1;  // read end of its standard error, non-blocking
+};
+
+// Throws BatchError when the program cannot be started at all.
+Child start_child(const ChildContext& context, const std::string& directory);
+
+// Sends SIGKILL and waits; for a child that must not finish (a stop, a failure).
+void kill_and_reap(pid_t pid) noexcept;
+
+}  // namespace batch

@@ -1,0 +1,118 @@
+#include "batch/csv.hpp"
+
+namespace batch {
+
+void append_field(std::string& out, std::string_view field) {
+    if (field.find_first_of(",\"\r\n") == std::string_view::npos) {
+        out.append(field);
+        return;
+    }
+    out.push_back('"');
+    for (char c : field) {
+        if (c == '"') out.push_back('"');
+        out.push_back(c);
+    }
+    out.push_back('"');
+}
+
+void append_row(std::string& out, const Row& row) {
+    const std::string_view fields[] = {row.file, row.status, row.angle, row.trials, row.column, row.diagnostic};
+    bool first = true;
+    for (std::string_view f : fields) {
+        if (!first) out.push_back(',');
+        first = false;
+        append_field(out, f);
+    }
+    out.append("\r\n");
+}
+
+void append_header(std::string& out) {
+    out.append(csv_header);
+    out.append("\r\n");
+}
+
+void CsvParser::end_field() {
+    record_.fields.push_back(std::move(field_));
+    field_.clear();
+    state_ = State::field_start;
+}
+
+void CsvParser::end_record() {
+    end_field();
+    record_.end = offset_;
+    sink_(record_);
+    record_.fields.clear();
+    record_.well_formed = true;
+    record_.begin = offset_;
+}
+
+// One byte, with offset_ already past it.
+void CsvParser::take(char c) {
+    if (pending_cr_) {
+        pending_cr_ = false;
+        if (c == '\n') {
+            end_record();
+            return;
+        }
+        // A lone CR outside quotes is data, which cannot follow a closing quote.
+        if (state_ == State::quote_in_quoted) record_.well_formed = false;
+        field_.push_back('\r');
+        state_ = State::unquoted;
+    }
+    switch (state_) {
+        case State::quoted:
+            if (c == '"')
+                state_ = State::quote_in_quoted;
+            else
+                field_.push_back(c);
+            return;
+        case State::quote_in_quoted:
+            if (c == '"') {
+                field_.push_back('"');
+                state_ = State::quoted;
+                return;
+            }
+            break;  // the field has ended; c is what follows it
+        case State::field_start:
+            if (c == '"') {
+                state_ = State::quoted;
+                return;
+            }
+            break;
+        case State::unquoted:
+            break;
+    }
+    switch (c) {
+        case ',':
+            end_field();
+            return;
+        case '\n':
+            end_record();
+            return;
+        case '\r':
+            pending_cr_ = true;
+            return;
+        default:
+            // A quote inside an unquoted field, or text after a closing quote.
+            if (c == '"' || state_ == State::quote_in_quoted) record_.well_formed = false;
+            field_.push_back(c);
+            state_ = State::unquoted;
+    }
+}
+
+void CsvParser::feed(std::string_view bytes) {
+    for (char c : bytes) {
+        ++offset_;
+        take(c);
+    }
+}
+
+std::vector<CsvParser::Record> parse_csv(std::string_view text, bool* torn) {
+    std::vector<CsvParser::Record> records;
+    CsvParser parser([&](const CsvParser::Record& r) { records.push_back(r); });
+    parser.feed(text);
+    if (torn) *torn = parser.inside_record();
+    return records;
+}
+
+}  // namespace batch

@@ -1,0 +1,69 @@
+#pragma once
+// The batch's CSV form (RFC 4180): CRLF after every record, a field quoted
+// when it holds a comma, a double quote, a CR or a LF, quotes doubled inside.
+// Fields are bytes: names that are not UTF-8 pass through untouched.
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace batch {
+
+inline constexpr std::string_view csv_header = "file,status,angle,trials,column,diagnostic";
+inline constexpr std::size_t csv_columns = 6;
+
+struct Row {
+    std::string file;
+    std::string status;      // exit status, or "signal N"
+    std::string angle;       // rota.in without its leading blank; empty when none
+    std::string trials;      // from the count record, when it is the last one
+    std::string column;      // from the first "Colonne maximale=" record
+    std::string diagnostic;  // standard error, lines joined by " | "
+};
+
+void append_field(std::string& out, std::string_view field);
+// Appends the whole record, CRLF included.
+void append_row(std::string& out, const Row& row);
+void append_header(std::string& out);
+
+// Reads records from bytes given piece by piece. A record ends at a LF (or
+// CRLF) outside quotes. A record that breaks the quoting rules (text after a
+// closing quote, a quote inside an unquoted field) is reported as malformed.
+class CsvParser {
+  public:
+    struct Record {
+        std::vector<std::string> fields;
+        bool well_formed = true;
+        std::uint64_t begin = 0;  // byte offset of the record's first byte
+        std::uint64_t end = 0;    // byte offset just past its line end
+    };
+    using Sink = std::function<void(const Record&)>;
+
+    explicit CsvParser(Sink sink) : sink_(std::move(sink)) {}
+    void feed(std::string_view bytes);
+    // True when bytes of a record without its line end are pending: the
+    // input ended inside a record (a torn last line).
+    bool inside_record() const { return offset_ > record_.begin; }
+    std::uint64_t pending_record_begin() const { return record_.begin; }
+    std::uint64_t offset() const { return offset_; }
+
+  private:
+    enum class State { field_start, unquoted, quoted, quote_in_quoted };
+    void end_field();
+    void end_record();
+    void take(char c);
+
+    Sink sink_;
+    Record record_;
+    std::string field_;
+    State state_ = State::field_start;
+    bool pending_cr_ = false;
+    std::uint64_t offset_ = 0;
+};
+
+// Splits a whole text into records; a torn last record is dropped and
+// reported through `torn`.
+std::vector<CsvParser::Record> parse_csv(std::string_view text, bool* torn = nullptr);
+
+}  // namespace batch

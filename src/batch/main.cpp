@@ -1,0 +1,174 @@
+// anglerot-batch: runs anglerot over many images, one CSV row per image.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <new>
+#include <optional>
+
+#include "batch/batch_error.hpp"
+#include "batch/child.hpp"
+#include "batch/csv_output.hpp"
+#include "batch/input_list.hpp"
+#include "batch/options.hpp"
+#include "batch/progress.hpp"
+#include "batch/runner.hpp"
+#include "batch/scratch.hpp"
+#include "batch/signals.hpp"
+
+namespace {
+
+using namespace batch;
+
+void say(const std::string& text) {
+    const std::string line = "anglerot-batch: " + text + "\n";
+    ssize_t ignored = write(2, line.data(), line.size());
+    (void)ignored;
+}
+
+// Descriptors 0 to 2 are opened on /dev/null when the batch is started
+// without them, so that no pipe or file of its own can take their numbers.
+// Returns whether standard output was closed.
+bool fill_standard_descriptors() {
+    bool stdout_closed = false;
+    for (int fd = 0; fd <= 2; ++fd) {
+        if (fcntl(fd, F_GETFD) >= 0 || errno != EBADF) continue;
+        if (fd == 1) stdout_closed = true;
+        const int opened = open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
+        if (opened != fd && opened >= 0) close(opened);
+    }
+    return stdout_closed;
+}
+
+std::string current_directory() {
+    std::string buffer(PATH_MAX, '\0');
+    if (getcwd(buffer.data(), buffer.size()) == nullptr)
+        throw BatchError(system_message("cannot tell the current directory", errno));
+    buffer.resize(buffer.find('\0'));
+    return buffer;
+}
+
+std::string absolute(const std::string& path, const std::string& cwd) {
+    if (!path.empty() && path.front() == '/') return path;
+    return cwd == "/" ? "/" + path : cwd + "/" + path;
+}
+
+std::string program_beside_this_one() {
+    std::string self(PATH_MAX, '\0');
+    const ssize_t n = readlink("/proc/self/exe", self.data(), self.size() - 1);
+    if (n <= 0) throw BatchError(system_message("cannot find this program's own folder", errno));
+    self.resize(static_cast<std::size_t>(n));
+    return self.substr(0, self.rfind('/') + 1) + "anglerot";
+}
+
+void check_program(const std::string& program) {
+    struct stat st {};
+    if (stat(program.c_str(), &st) != 0) throw BatchError(system_message("cannot run " + program, errno));
+    if (!S_ISREG(st.st_mode) || access(program.c_str(), X_OK) != 0)
+        throw BatchError(system_message("cannot run " + program, S_ISREG(st.st_mode) ? errno : EACCES));
+}
+
+std::vector<std::string> input_list(const Options& options) {
+    std::vector<std::string> list;
+    if (options.from) {
+        const bool from_stdin = *options.from == "-";
+        const int fd = from_stdin ? 0 : open(options.from->c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) throw BatchError(system_message("cannot read the list " + *options.from, errno));
+        std::vector<std::string> named;
+        try {
+            named = read_list(fd, options.null_separated ? '\0' : '\n',
+                              from_stdin ? "on standard input" : *options.from);
+        } catch (...) {
+            if (!from_stdin) close(fd);
+            throw;
+        }
+        if (!from_stdin) close(fd);
+        for (const std::string& path : named) add_path(list, path, options.recursive);
+    } else {
+        for (const std::string& path : options.paths) add_path(list, path, options.recursive);
+    }
+    drop_duplicates(list);
+    if (options.shard_n > 1) list = shard_of(list, options.shard_k, options.shard_n);
+    return list;
+}
+
+int run_batch(const Options& options, bool stdout_closed, std::optional<Progress>& progress) {
+    const std::vector<std::string> list = input_list(options);
+    const std::string cwd = current_directory();
+
+    ChildContext context;
+    context.program = absolute(options.program ? *options.program : program_beside_this_one(), cwd);
+    check_program(context.program);
+
+    if (!options.output && stdout_closed) throw BatchError("standard output is closed; give --output FILE");
+    std::optional<CsvOutput> output;
+    if (options.output)
+        output.emplace(*options.output);
+    else
+        output.emplace();
+    if (output->cut_torn_record())
+        say("cut the torn last row of " + *options.output + "; its image is measured again");
+
+    // Rows already in the file count for the exit status as if measured now.
+    std::vector<std::string> images;
+    std::vector<std::string> targets;
+    bool failed_before = false;
+    for (const std::string& image : list) {
+        const auto found = output->done().find(image);
+        if (found != output->done().end()) {
+            failed_before = failed_before || !found->second;
+            continue;
+        }
+        images.push_back(image);
+        targets.push_back(absolute(image, cwd));
+    }
+
+    SignalWatch signals(context.mask, context.pipe_action, context.file_size_action);
+    context.null_fd = open("/dev/null", O_RDONLY | O_CLOEXEC);
+    if (context.null_fd < 0) throw BatchError(system_message("cannot open /dev/null", errno));
+    const std::string root = temporary_root();
+    remove_abandoned(root);
+    ScratchArea scratch(root);
+    output->write_header_if_new();
+
+    progress.emplace(2, images.size());
+    RunSummary summary;
+    {
+        Runner runner(context, options.jobs, scratch, *output, signals, *progress);
+        summary = runner.run(images, targets);
+    }
+    output->sync();
+    progress->finish(summary.measured, summary.failed);
+    close(context.null_fd);
+    if (summary.stop_signal != 0) return 128 + summary.stop_signal;
+    return failed_before || summary.failed > 0 ? 1 : 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const bool stdout_closed = fill_standard_descriptors();
+    Options options;
+    const ParseOutcome parsed = parse_options(argc, argv, options);
+    if (parsed.kind == ParseOutcome::Kind::usage_error) {
+        say(parsed.text + " (see --help)");
+        return exit_usage;
+    }
+    if (parsed.kind == ParseOutcome::Kind::done) {
+        const ssize_t n = write(1, parsed.text.data(), parsed.text.size());
+        return n == static_cast<ssize_t>(parsed.text.size()) ? 0 : 2;
+    }
+    std::optional<Progress> progress;
+    try {
+        return run_batch(options, stdout_closed, progress);
+    } catch (const BatchError& error) {
+        if (progress) progress->clear();
+        say(error.what());
+    } catch (const std::bad_alloc&) {
+        if (progress) progress->clear();
+        say("out of memory");
+    }
+    return 2;
+}

@@ -1,0 +1,93 @@
+#include "batch/options.hpp"
+
+#include <sched.h>
+
+#include <CLI/CLI.hpp>
+#include <charconv>
+
+#ifndef ANGLEROT_VERSION
+#error "ANGLEROT_VERSION comes from the project version in CMake"
+#endif
+
+namespace batch {
+namespace {
+
+bool parse_unsigned(std::string_view text, unsigned& value) {
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    return error == std::errc() && end == text.data() + text.size();
+}
+
+// "K/N" with 1 <= K <= N.
+std::string check_shard(const std::string& text, unsigned& k, unsigned& n) {
+    const auto slash = text.find('/');
+    if (slash == std::string::npos || !parse_unsigned(std::string_view(text).substr(0, slash), k) ||
+        !parse_unsigned(std::string_view(text).substr(slash + 1), n))
+        return "--shard takes K/N, as in 3/8";
+    if (n == 0 || k == 0 || k > n) return "--shard K/N needs 1 <= K <= N";
+    return {};
+}
+
+std::string one_line(std::string text) {
+    for (char& c : text)
+        if (c == '\n') c = ' ';
+    while (!text.empty() && text.back() == ' ') text.pop_back();
+    return text;
+}
+
+}  // namespace
+
+unsigned available_cores() {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0)
+        return static_cast<unsigned>(CPU_COUNT(&set));
+    return 1;
+}
+
+ParseOutcome parse_options(int argc, char** argv, Options& options) {
+    CLI::App app{
+        "Measures many images with anglerot, each in a private scratch directory, and writes one CSV row per\n"
+        "image: file,status,angle,trials,column,diagnostic. A PATH is an image or a directory of *.pgm files.",
+        "anglerot-batch"};
+    app.set_version_flag("--version", std::string("anglerot-batch ") + ANGLEROT_VERSION);
+    std::string shard;
+    app.add_option("PATH", options.paths, "images, or directories of *.pgm images (sorted by name)");
+    app.add_option("--from", options.from, "read the paths from FILE, one a line (- for standard input)")
+        ->type_name("FILE");
+    app.add_flag("-0,--null", options.null_separated, "the --from list is separated by NUL bytes, not lines");
+    app.add_flag("-r,--recursive", options.recursive, "take the *.pgm files of subdirectories too");
+    app.add_option("-o,--output", options.output,
+                   "write the CSV to FILE, resuming from the rows it already holds (default: standard output)")
+        ->type_name("FILE");
+    app.add_option("-j,--jobs", options.jobs, "images measured at once (default: the cores available)")
+        ->type_name("N")
+        ->check(CLI::Range(1u, 4096u));
+    app.add_option("--shard", shard, "measure only part K of N of the list (K from 1)")->type_name("K/N");
+    app.add_option("--program", options.program, "the anglerot to run (default: the one beside this program)")
+        ->type_name("PATH");
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::CallForHelp&) {
+        return {ParseOutcome::Kind::done, app.help()};
+    } catch (const CLI::CallForVersion& version) {
+        return {ParseOutcome::Kind::done, std::string(version.what()) + "\n"};
+    } catch (const CLI::ParseError& error) {
+        return {ParseOutcome::Kind::usage_error, one_line(error.what())};
+    }
+    if (!shard.empty()) {
+        const std::string problem = check_shard(shard, options.shard_k, options.shard_n);
+        if (!problem.empty()) return {ParseOutcome::Kind::usage_error, problem};
+    }
+    if (options.from && !options.paths.empty())
+        return {ParseOutcome::Kind::usage_error, "give PATH arguments or --from, not both"};
+    if (!options.from && options.paths.empty())
+        return {ParseOutcome::Kind::usage_error, "no images: give PATH arguments or --from FILE"};
+    if (options.null_separated && !options.from)
+        return {ParseOutcome::Kind::usage_error, "--null applies to a --from list"};
+    if (options.output && options.output->empty())
+        return {ParseOutcome::Kind::usage_error, "--output needs a file name"};
+    if (options.jobs == 0) options.jobs = available_cores();
+    return {};
+}
+
+}  // namespace batch

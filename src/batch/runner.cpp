@@ -1,0 +1,180 @@
+#include "batch/runner.hpp"
+
+#include <poll.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+
+#include "batch/batch_error.hpp"
+#include "batch/csv_output.hpp"
+#include "batch/outcome.hpp"
+#include "batch/progress.hpp"
+#include "batch/scratch.hpp"
+#include "batch/signals.hpp"
+
+namespace batch {
+
+struct Runner::Job {
+    std::size_t index = 0;
+    std::string directory;  // name within the scratch area
+    Child child;
+    bool ended = false;
+    int wait_status = 0;
+    OutputScanner output;
+    DiagnosticCollector diagnostic;
+};
+
+Runner::Runner(const ChildContext& context, unsigned jobs, ScratchArea& scratch, CsvOutput& output,
+               SignalWatch& signals, Progress& progress)
+    : context_(context), jobs_(jobs), scratch_(scratch), output_(output), signals_(signals), progress_(progress) {}
+
+Runner::~Runner() {
+    for (auto& job : running_) {
+        if (!job->ended) kill_and_reap(job->child.pid);
+        if (job->child.out_fd >= 0) close(job->child.out_fd);
+        if (job->child.err_fd >= 0) close(job->child.err_fd);
+        if (!job->directory.empty()) scratch_.discard(job->directory);
+    }
+}
+
+void Runner::start(std::size_t index, const std::string& target) {
+    auto job = std::make_unique<Job>();
+    job->index = index;
+    job->directory = scratch_.prepare(target);
+    try {
+        job->child = start_child(context_, scratch_.path() + "/" + job->directory);
+    } catch (...) {
+        scratch_.discard(job->directory);
+        throw;
+    }
+    running_.push_back(std::move(job));
+}
+
+void Runner::stop_all() {
+    for (auto& job : running_)
+        if (!job->ended) kill(job->child.pid, SIGKILL);
+}
+
+void Runner::reap() {
+    for (auto& job : running_) {
+        if (job->ended) continue;
+        int status = 0;
+        pid_t got;
+        do got = waitpid(job->child.pid, &status, WNOHANG);
+        while (got < 0 && errno == EINTR);
+        if (got == job->child.pid) {
+            job->ended = true;
+            job->wait_status = status;
+        }
+    }
+}
+
+void Runner::read_from(Job& job, int& fd, bool is_error) {
+    char buffer[65536];
+    for (;;) {
+        const ssize_t n = read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && errno == EAGAIN) return;
+        if (n <= 0) {  // end of output (or a broken pipe, which ends it too)
+            close(fd);
+            fd = -1;
+            return;
+        }
+        const std::string_view bytes(buffer, static_cast<std::size_t>(n));
+        if (is_error)
+            job.diagnostic.feed(bytes);
+        else
+            job.output.feed(bytes);
+        if (static_cast<std::size_t>(n) < sizeof buffer) return;
+    }
+}
+
+void Runner::finish(Job& job) {
+    // A child killed while the batch stops was not measured: no row, it is
+    // measured again by the next run.
+    const bool interrupted = signals_.stop_signal() != 0 && WIFSIGNALED(job.wait_status);
+    Row row;
+    if (!interrupted) {
+        job.output.finish();
+        row.file = (*images_)[job.index];
+        row.status = status_text(job.wait_status);
+        row.angle = angle_text(scratch_.read_result(job.directory));
+        row.trials = job.output.trials();
+        row.column = job.output.column();
+        row.diagnostic = job.diagnostic.joined();
+    }
+    scratch_.discard(job.directory);
+    job.directory.clear();
+    if (interrupted) return;
+    output_.write_row(row);
+    ++summary_.measured;
+    if (row.status != "0") ++summary_.failed;
+}
+
+RunSummary Runner::run(const std::vector<std::string>& images, const std::vector<std::string>& targets) {
+    images_ = &images;
+    summary_ = {};
+    std::size_t next = 0;
+    std::vector<pollfd> fds;
+    std::vector<std::pair<Job*, bool>> owners;  // job and whether the fd is its standard error
+    progress_.update(0, 0, true);
+    for (;;) {
+        while (signals_.stop_signal() == 0 && next < images.size() && running_.size() < jobs_) {
+            start(next, targets[next]);
+            ++next;
+        }
+        if (running_.empty()) break;
+
+        fds.assign(1, pollfd{signals_.fd(), POLLIN, 0});
+        owners.assign(1, {nullptr, false});
+        for (auto& job : running_) {
+            if (job->child.out_fd >= 0) {
+                fds.push_back({job->child.out_fd, POLLIN, 0});
+                owners.emplace_back(job.get(), false);
+            }
+            if (job->child.err_fd >= 0) {
+                fds.push_back({job->child.err_fd, POLLIN, 0});
+                owners.emplace_back(job.get(), true);
+            }
+        }
+        if (poll(fds.data(), fds.size(), progress_.wait_ms()) < 0) {
+            if (errno == EINTR) continue;
+            throw BatchError(system_message("cannot wait for the children", errno));
+        }
+        for (std::size_t i = 1; i < fds.size(); ++i) {
+            if (fds[i].revents == 0) continue;
+            Job& job = *owners[i].first;
+            read_from(job, owners[i].second ? job.child.err_fd : job.child.out_fd, owners[i].second);
+        }
+        const bool was_stopping = signals_.stop_signal() != 0;
+        if (fds[0].revents != 0 && signals_.drain()) reap();
+        if (!was_stopping && signals_.stop_signal() != 0) stop_all();
+
+        // A death by signal may be the stop signal itself reaching the child
+        // through the terminal's process group; that signal is already
+        // pending for the batch by then, so look once more before deciding.
+        const bool any_signaled = std::any_of(running_.begin(), running_.end(), [](const auto& j) {
+            return j->ended && j->child.out_fd < 0 && j->child.err_fd < 0 && WIFSIGNALED(j->wait_status);
+        });
+        if (any_signaled && signals_.stop_signal() == 0) {
+            if (signals_.drain()) reap();
+            if (signals_.stop_signal() != 0) stop_all();
+        }
+        for (auto it = running_.begin(); it != running_.end();) {
+            Job& job = **it;
+            if (job.ended && job.child.out_fd < 0 && job.child.err_fd < 0) {
+                finish(job);
+                it = running_.erase(it);
+            } else {
+                ++it;
+            }
+        }
+        progress_.update(summary_.measured, summary_.failed);
+    }
+    summary_.stop_signal = signals_.stop_signal();
+    return summary_;
+}
+
+}  // namespace batch

@@ -1,0 +1,58 @@
+#pragma once
+// The batch's one loop: keeps up to `jobs` children running, follows their
+// output and ends through poll() on their pipes and the signal descriptor,
+// and writes each row the moment its image is done.
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "batch/child.hpp"
+
+namespace batch {
+
+class CsvOutput;
+class Progress;
+class ScratchArea;
+class SignalWatch;
+
+struct RunSummary {
+    std::size_t measured = 0;
+    std::size_t failed = 0;  // rows whose status was not 0
+    int stop_signal = 0;     // the signal that stopped the batch, 0 when it ran to the end
+};
+
+class Runner {
+  public:
+    Runner(const ChildContext& context, unsigned jobs, ScratchArea& scratch, CsvOutput& output,
+           SignalWatch& signals, Progress& progress);
+    // Children still running (after a failure) are killed, reaped and their
+    // directories removed.
+    ~Runner();
+    Runner(const Runner&) = delete;
+    Runner& operator=(const Runner&) = delete;
+
+    // `images` as given, `targets` the absolute paths the links point to.
+    // Throws BatchError when the batch cannot go on.
+    RunSummary run(const std::vector<std::string>& images, const std::vector<std::string>& targets);
+
+  private:
+    struct Job;
+    void start(std::size_t index, const std::string& target);
+    void stop_all();
+    void reap();
+    void read_from(Job& job, int& fd, bool is_error);
+    void finish(Job& job);
+
+    const ChildContext& context_;
+    unsigned jobs_;
+    ScratchArea& scratch_;
+    CsvOutput& output_;
+    SignalWatch& signals_;
+    Progress& progress_;
+    const std::vector<std::string>* images_ = nullptr;
+    std::vector<std::unique_ptr<Job>> running_;
+    RunSummary summary_;
+};
+
+}  // namespace batch

@@ -1,0 +1,49 @@
+#pragma once
+// Scratch directories: one per batch under $TMPDIR, named
+// "anglerot-batch.<pid>.<random>" and locked (flock) for as long as the batch
+// lives, holding one fresh directory per image in which rotain.pgm is a
+// symbolic link to the image. A batch killed outright cannot clean up, so
+// every batch first removes the directories whose owner is gone.
+#include <string>
+
+namespace batch {
+
+inline constexpr const char* scratch_prefix = "anglerot-batch.";
+
+// $TMPDIR, or /tmp when it is unset or empty.
+std::string temporary_root();
+
+// Removes the scratch directories under `root` that belong to this user and
+// whose batch no longer runs (unlocked, owner pid gone). Returns how many.
+int remove_abandoned(const std::string& root);
+
+// Removes the entry `name` of the directory `dir_fd`, with everything below
+// it; symbolic links are removed, never followed. Returns 0 or an errno.
+int remove_tree(int dir_fd, const char* name);
+
+class ScratchArea {
+  public:
+    // Throws BatchError when the directory cannot be made.
+    explicit ScratchArea(const std::string& root);
+    ~ScratchArea();
+    ScratchArea(const ScratchArea&) = delete;
+    ScratchArea& operator=(const ScratchArea&) = delete;
+
+    const std::string& path() const { return path_; }
+
+    // A fresh directory for one image, its rotain.pgm a link to `image`
+    // (an absolute path). Returns its name within path(); throws BatchError.
+    std::string prepare(const std::string& image);
+    // The first line of the image directory's rota.in (at most a few hundred
+    // bytes); empty when there is none.
+    std::string read_result(const std::string& name) const;
+    // Removes an image directory and all it holds.
+    void discard(const std::string& name) noexcept;
+
+  private:
+    std::string path_;
+    int fd_ = -1;
+    unsigned long next_ = 0;
+};
+
+}  // namespace batch

@@ -1,0 +1,19 @@
+# The children inherit no descriptor beyond 0, 1 and 2; the batch never holds
+# an image open and does not accumulate descriptors from image to image.
+source "$(dirname "$0")/lib.sh"
+
+make_image_set images 20
+export FD_PROBE_LOG=$WORK/fd.log FD_PROBE_PROGRAM=$ANGLEROT
+"$BATCH" --jobs 1 --program "$FD_PROBE" --output one.csv images
+expect_status $? 1 "one job"
+[ "$(wc -l <fd.log)" = 22 ] || complain "$(wc -l <fd.log) probes for 22 images"
+awk '$1 != "-"' fd.log | head -3 | while read -r line; do complain "a child inherited: $line"; done
+# At every start the batch holds the same non-pipe descriptors, at most the
+# three pipes of the child being started, and nothing on an image.
+[ "$(cut -d' ' -f2 fd.log | sort -u | wc -l)" = 1 ] || complain "the batch's descriptors vary: $(cut -d' ' -f2 fd.log | sort -u | tr '\n' ' ')"
+awk '$3 > 3 || $4 != 0' fd.log | head -3 | while read -r line; do complain "pipes or images held: $line"; done
+rm fd.log
+"$BATCH" --jobs 2 --program "$FD_PROBE" --output two.csv images
+awk '$1 != "-" || $4 != 0' fd.log | head -3 | while read -r line; do complain "two jobs: $line"; done
+expect_same_rows two.csv one.csv "through the probe"
+finish

@@ -1,0 +1,37 @@
+# A full $TMPDIR: with no room for rota.in, every image fails as by hand on a
+# full disk (status 2, "No space left on device") and nothing is left; with
+# no inode for a scratch directory, the batch itself stops (status 2).
+# Needs a small tmpfs in a private mount namespace (root).
+source "$(dirname "$0")/lib.sh"
+
+if [ "$(id -u)" != 0 ] || ! unshare -m true 2>/dev/null; then
+  echo "skipped: needs root and unshare -m to mount a small tmpfs"
+  exit 0
+fi
+make_image_set images 2
+mkdir small
+export -n TMPDIR
+# No free page: the filler takes them all, directories and short links need none.
+unshare -m bash -c '
+  mount -t tmpfs -o size=64k tmpfs small || exit 99
+  head -c 1M /dev/zero >small/filler 2>/dev/null
+  TMPDIR=$PWD/small "$1" --jobs 2 --output pages.csv images 2>pages.stderr
+  echo $? >pages.status
+  ls -A small >pages.left' _ "$BATCH"
+[ "$(cat pages.status)" != 99 ] || { echo "skipped: cannot mount tmpfs here"; exit 0; }
+expect_status "$(cat pages.status)" 1 "no page for rota.in"
+# The slits fail on rota.in; the bad header and the dark image fail before it.
+[ "$("$CSV_DUMP" pages.csv | grep -c $'^images/slit-0[01].pgm\t2\t\t[0-9]*\t[0-9]*\t.*Run-time error: No space left on device$')" = 2 ] ||
+  { complain "the slits' rows do not say the disk is full"; "$CSV_DUMP" pages.csv; }
+[ "$(cat pages.left)" = filler ] || complain "no page: left behind: $(cat pages.left)"
+
+unshare -m bash -c '
+  mount -t tmpfs -o size=1m,nr_inodes=3 tmpfs small || exit 99
+  TMPDIR=$PWD/small "$1" --jobs 2 --output inodes.csv images 2>inodes.stderr
+  echo $? >inodes.status
+  ls -A small >inodes.left' _ "$BATCH"
+expect_status "$(cat inodes.status)" 2 "no inode"
+grep -q 'No space left on device' inodes.stderr && [ "$(wc -l <inodes.stderr)" = 1 ] || complain "no inode: $(cat inodes.stderr)"
+[ ! -s inodes.left ] || complain "no inode: left behind: $(cat inodes.left)"
+"$CSV_DUMP" inodes.csv >/dev/null || complain "no inode: the CSV does not read back"
+finish

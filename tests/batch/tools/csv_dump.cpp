@@ -1,0 +1,78 @@
+// batch_csv_dump [--sorted] [--field N] FILE: reads a CSV of anglerot-batch
+// with the batch's own reader and prints it in a form that shell tests can
+// compare: one record a line, fields separated by TAB, every byte outside
+// printable ASCII (and \ and TAB) as \xHH. With --field N, prints only
+// field N (from 1) of every row after the header, raw, each ended by a NUL.
+// Exits 1 when the file is torn or a record is malformed.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "batch/csv.hpp"
+
+int main(int argc, char** argv) {
+    bool sorted = false;
+    int field = 0;
+    const char* path = nullptr;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--sorted") == 0)
+            sorted = true;
+        else if (std::strcmp(argv[i], "--field") == 0 && i + 1 < argc)
+            field = std::atoi(argv[++i]);
+        else
+            path = argv[i];
+    }
+    if (path == nullptr) {
+        std::fprintf(stderr, "usage: batch_csv_dump [--sorted] [--field N] FILE\n");
+        return 2;
+    }
+    const int fd = open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        std::perror(path);
+        return 2;
+    }
+    std::string text;
+    char buffer[65536];
+    ssize_t n;
+    while ((n = read(fd, buffer, sizeof buffer)) > 0) text.append(buffer, static_cast<std::size_t>(n));
+    close(fd);
+    bool torn = false;
+    const auto records = batch::parse_csv(text, &torn);
+    int status = torn ? 1 : 0;
+    if (torn) std::fprintf(stderr, "%s: torn last record\n", path);
+    std::vector<std::string> lines;
+    for (std::size_t r = 0; r < records.size(); ++r) {
+        const auto& record = records[r];
+        if (!record.well_formed || record.fields.size() != batch::csv_columns) {
+            std::fprintf(stderr, "%s: record %zu is malformed\n", path, r + 1);
+            status = 1;
+        }
+        if (field > 0) {
+            if (r > 0 && static_cast<std::size_t>(field) <= record.fields.size())
+                lines.push_back(record.fields[static_cast<std::size_t>(field) - 1] + std::string(1, '\0'));
+            continue;
+        }
+        std::string line;
+        for (std::size_t f = 0; f < record.fields.size(); ++f) {
+            if (f > 0) line.push_back('\t');
+            for (unsigned char c : record.fields[f]) {
+                if (c >= 0x20 && c < 0x7f && c != '\\') {
+                    line.push_back(static_cast<char>(c));
+                } else {
+                    char hex[8];
+                    std::snprintf(hex, sizeof hex, "\\x%02x", c);
+                    line.append(hex);
+                }
+            }
+        }
+        lines.push_back(line + "\n");
+    }
+    if (sorted && !lines.empty()) std::sort(lines.begin() + (field > 0 ? 0 : 1), lines.end());
+    for (const std::string& line : lines) std::fwrite(line.data(), 1, line.size(), stdout);
+    return status;
+}

@@ -1,0 +1,121 @@
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <set>
+
+#include "batch/batch_error.hpp"
+#include "batch/input_list.hpp"
+#include "temp_dir.hpp"
+
+namespace batch {
+namespace {
+
+void touch(const std::string& path) { close(open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644)); }
+
+// b.pgm a.pgm B.pgm notes.txt .hidden.pgm fifo.pgm dangling.pgm sub/ (d.pgm, e.txt)
+// x.pgm/ (y.pgm) link-to-sub -> sub
+class ImageFolder : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        for (const char* name : {"b.pgm", "a.pgm", "B.pgm", "notes.txt", ".hidden.pgm", "\xc3\xa9t\xc3\xa9.pgm"})
+            touch(dir / name);
+        mkfifo((dir / "fifo.pgm").c_str(), 0644);
+        symlink("missing.pgm", (dir / "dangling.pgm").c_str());
+        mkdir((dir / "sub").c_str(), 0755);
+        touch(dir / "sub/d.pgm");
+        touch(dir / "sub/e.txt");
+        mkdir((dir / "x.pgm").c_str(), 0755);
+        touch(dir / "x.pgm/y.pgm");
+        symlink("sub", (dir / "link-to-sub").c_str());
+    }
+    TempDir dir;
+};
+
+TEST_F(ImageFolder, ADirectoryStandsForItsImagesSortedByBytes) {
+    std::vector<std::string> list;
+    add_path(list, dir.path(), false);
+    const std::string p = dir.path() + "/";
+    EXPECT_EQ(list, (std::vector<std::string>{p + "B.pgm", p + "a.pgm", p + "b.pgm", p + "dangling.pgm",
+                                              p + "fifo.pgm", p + "x.pgm", p + "\xc3\xa9t\xc3\xa9.pgm"}));
+}
+
+TEST_F(ImageFolder, RecursionPutsEachSubdirectoryInItsPlaceAndFollowsNoLinks) {
+    std::vector<std::string> list;
+    add_path(list, dir.path() + "/", true);  // a trailing slash is not doubled
+    const std::string p = dir.path() + "/";
+    EXPECT_EQ(list,
+              (std::vector<std::string>{p + "B.pgm", p + "a.pgm", p + "b.pgm", p + "dangling.pgm", p + "fifo.pgm",
+                                        p + "sub/d.pgm", p + "x.pgm/y.pgm", p + "\xc3\xa9t\xc3\xa9.pgm"}));
+}
+
+TEST_F(ImageFolder, AnythingElseIsTakenAsGiven) {
+    std::vector<std::string> list;
+    for (const std::string& path : {dir / "notes.txt", dir / "no such file", dir / "fifo.pgm", std::string("rel.pgm")})
+        add_path(list, path, false);
+    EXPECT_EQ(list, (std::vector<std::string>{dir / "notes.txt", dir / "no such file", dir / "fifo.pgm", "rel.pgm"}));
+}
+
+std::vector<std::string> listed(const std::string& content, char separator) {
+    int fds[2];
+    EXPECT_EQ(pipe(fds), 0);
+    EXPECT_EQ(write(fds[1], content.data(), content.size()), static_cast<ssize_t>(content.size()));
+    close(fds[1]);
+    auto list = read_list(fds[0], separator, "test");
+    close(fds[0]);
+    return list;
+}
+
+TEST(ReadList, OnePathPerLineOrPerNulItem) {
+    EXPECT_EQ(listed("a.pgm\n\nb c.pgm\nlast", '\n'), (std::vector<std::string>{"a.pgm", "b c.pgm", "last"}));
+    EXPECT_EQ(listed(std::string("new\nline.pgm\0x,y.pgm\0\0", 20), '\0'),
+              (std::vector<std::string>{"new\nline.pgm", "x,y.pgm"}));
+    EXPECT_EQ(listed("", '\n'), std::vector<std::string>{});
+}
+
+TEST(ReadList, AnUnreadableListIsTheBatchsFailure) {
+    const int fd = open("/tmp", O_RDONLY | O_DIRECTORY | O_CLOEXEC);  // read() says EISDIR
+    EXPECT_THROW(read_list(fd, '\n', "a directory"), BatchError);
+    close(fd);
+}
+
+TEST(Duplicates, FirstOccurrenceKeptInOrder) {
+    std::vector<std::string> list{"c", "a", "c", "b", "a", "./a", "c"};
+    drop_duplicates(list);
+    EXPECT_EQ(list, (std::vector<std::string>{"c", "a", "b", "./a"}));
+}
+
+TEST(Shard, ExampleOfTheSplit) {
+    std::vector<std::string> list;
+    for (int i = 0; i < 10; ++i) list.push_back(std::to_string(i));
+    EXPECT_EQ(shard_of(list, 2, 3), (std::vector<std::string>{"1", "4", "7"}));
+    EXPECT_EQ(shard_of(list, 1, 1), list);
+    EXPECT_EQ(shard_of(list, 12, 12), std::vector<std::string>{});
+}
+
+TEST(Shard, ShardsAreDisjointOrderedAndCoverTheList) {
+    for (std::size_t size = 0; size <= 23; ++size) {
+        std::vector<std::string> list;
+        for (std::size_t i = 0; i < size; ++i) list.push_back("img" + std::to_string(i));
+        for (unsigned n = 1; n <= 8; ++n) {
+            std::multiset<std::string> all;
+            std::size_t largest = 0, smallest = size;
+            for (unsigned k = 1; k <= n; ++k) {
+                const auto part = shard_of(list, k, n);
+                EXPECT_TRUE(std::is_sorted(part.begin(), part.end(), [&](const auto& a, const auto& b) {
+                    return std::find(list.begin(), list.end(), a) < std::find(list.begin(), list.end(), b);
+                }));
+                all.insert(part.begin(), part.end());
+                largest = std::max(largest, part.size());
+                smallest = std::min(smallest, part.size());
+            }
+            EXPECT_EQ(all, std::multiset<std::string>(list.begin(), list.end())) << size << " in " << n;
+            EXPECT_LE(largest - smallest, 1u) << size << " in " << n;
+        }
+    }
+}
+
+}  // namespace
+}  // namespace batch
