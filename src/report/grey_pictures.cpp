@@ -37,9 +37,14 @@ Reduced reduce(const image::Raster& raster, int first, int columns, int rows, in
         const int top = by * out.block_rows + 1;
         const int bottom = std::min(top + out.block_rows - 1, rows);
         for (int y = top; y <= bottom; ++y) {
-            const auto row = raster.row(y);
-            for (int x = 0; x < columns; ++x)
-                sums[static_cast<std::size_t>(x / out.block_columns)] += row[static_cast<std::size_t>(first - 1 + x)];
+            const std::int32_t* cell = raster.row(y).data() + (first - 1);
+            for (int bx = 0; bx < width; ++bx) {
+                const int block_width = std::min(out.block_columns, columns - bx * out.block_columns);
+                std::int64_t sum = 0;
+                for (int k = 0; k < block_width; ++k) sum += cell[k];
+                sums[static_cast<std::size_t>(bx)] += sum;
+                cell += block_width;
+            }
         }
         for (int bx = 0; bx < width; ++bx) {
             const int block_width = std::min(out.block_columns, columns - bx * out.block_columns);

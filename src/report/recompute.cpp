@@ -65,11 +65,11 @@ Findings recompute_one(const ImageRow& row, bool detailed, image::Raster& source
         f.why_not = "it is not a regular file now";
         return f;
     }
-    // The program starts from zeroed rasters, and a narrow image's strip
-    // reaches past its last column: nothing of the previous image may remain.
+    // The program starts from a zeroed image: a null value in the file leaves
+    // its pixel as it was, and a narrow image's strip reaches past its last
+    // column. The search overwrites every cell of the strip and of the turned
+    // strip it reads, so those two keep their pages from image to image.
     source.clear();
-    strip.clear();
-    rotated.clear();
     const image::ImageRead read = image::read_image(row.file.c_str(), source);
     if (!read.ok()) {
         f.why_not = "reading it again failed at statement " + std::to_string(read.failed_at) + ": " + read.error;

@@ -1,5 +1,6 @@
 #include "report/sampling.hpp"
 
+#include <cctype>
 #include <cerrno>
 #include <algorithm>
 #include <cmath>
@@ -11,7 +12,8 @@
 namespace anglerot::report {
 
 bool parse_number(const std::string& text, double& value) {
-    if (text.empty()) return false;
+    // strtod would skip leading blanks: a field with one is not a number here.
+    if (text.empty() || std::isspace(static_cast<unsigned char>(text.front()))) return false;
     char* end = nullptr;
     errno = 0;
     value = std::strtod(text.c_str(), &end);

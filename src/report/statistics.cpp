@@ -68,8 +68,9 @@ std::vector<double> ticks_for(double low, double high, int target) {
         return ticks;
     }
     const double step = round_step((high - low) / std::max(target, 1));
-    for (double t = std::ceil(low / step - 1e-9) * step; t <= high + step * 1e-9; t += step)
-        ticks.push_back(std::fabs(t) < step * 1e-9 ? 0.0 : t);
+    // Each tick a whole multiple of the step, so that no error piles up.
+    for (double k = std::ceil(low / step - 1e-9); k * step <= high + step * 1e-9; ++k)
+        ticks.push_back(k == 0 ? 0.0 : k * step);
     return ticks;
 }
 
