@@ -29,8 +29,10 @@ std::string angle_by_image_chart(const std::vector<ImageRow>& rows, const std::o
     const double low = spread ? spread->min : -1, high = spread ? spread->max : 1;
     Axis x = {0.5, static_cast<double>(rows.size()) + 0.5, "image number in input order"};
     if (rows.size() > 1) x = {0, static_cast<double>(rows.size()) + 1, x.title};
-    SvgPlot plot("angles", 900, 300, x, padded(low, high, "angle (degrees)"),
-                 "Angle of every image in input order");
+    // Room below the lowest angle for the failures' marks.
+    Axis y = padded(low, high, "angle (degrees)");
+    y.low -= (y.high - y.low) * 0.12;
+    SvgPlot plot("angles", 900, 300, x, y, "Angle of every image in input order");
     if (spread) {
         const std::string x0 = coordinate(plot.left()), x1 = coordinate(plot.right());
         plot.add("<rect class=\"band\" x=\"" + x0 + "\" width=\"" + coordinate(plot.right() - plot.left()) +
@@ -40,7 +42,7 @@ std::string angle_by_image_chart(const std::vector<ImageRow>& rows, const std::o
     }
     const bool single = rows.size() <= most_single_marks;
     std::string dots, crosses;  // one path each for a large batch
-    const double failed_y = plot.bottom() - 6;
+    const double failed_y = plot.bottom() - 7;
     for (std::size_t i = 0; i < rows.size(); ++i) {
         const ImageRow& row = rows[i];
         double angle;

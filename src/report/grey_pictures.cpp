@@ -16,7 +16,7 @@ double percentile(std::vector<double> values, double p) {
 }
 
 std::uint8_t grey(double value, const GreyScale& scale) {
-    if (!(scale.high > scale.low)) return value >= scale.high ? 255 : 0;
+    if (!(scale.high > scale.low)) return value > scale.high ? 255 : 0;  // a flat picture: black
     const double level = (value - scale.low) / (scale.high - scale.low) * 255.0;
     return static_cast<std::uint8_t>(std::lround(std::clamp(level, 0.0, 255.0)));
 }

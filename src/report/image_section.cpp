@@ -36,11 +36,11 @@ std::string end_text(const run::SearchOutcome& o) {
         case run::SearchEnd::result:
             return "chose trial " + std::to_string(o.chosen) + " of " + std::to_string(o.trials) + ": " +
                    real_text(o.degrees) + " degrees";
-        case run::SearchEnd::no_bright_column: return "no bright column: no trial";
+        case run::SearchEnd::no_bright_column: return "found no bright column and made no trial";
         case run::SearchEnd::no_convergence:
             return "did not converge in " + std::to_string(o.trials) + " trials";
         case run::SearchEnd::no_positive_peak:
-            return std::to_string(o.trials) + " trials, none with a positive peak";
+            return "made " + std::to_string(o.trials) + " trials, none with a positive peak";
     }
     return "";
 }
@@ -89,7 +89,8 @@ std::string image_section(std::size_t number, const std::string& id, const Image
         return out + "</section>";
     }
     out += "<p class=\"note\">Measured again: " + std::to_string(f.width) + " x " + std::to_string(f.height) +
-           " pixels; the search " + end_text(f.trace.outcome) + (row.has_records ? "; every angle it printed agrees." : "; its trials, column and angle agree with the row.") + "</p>";
+           " pixels; the search " + end_text(f.trace.outcome) + (row.has_records ? "; it agrees with the run's row and every angle the run printed."
+                                           : "; it agrees with the row (kept from an earlier run, whose printed angles are gone).") + "</p>";
     if (!f.pictures) return out + "</section>";
     const Pictures& p = *f.pictures;
     const run::SearchOutcome& o = f.trace.outcome;
