@@ -129,7 +129,8 @@ int run_batch(const Options& options, bool stdout_closed, std::optional<Progress
     SignalWatch signals(context.mask, context.pipe_action, context.file_size_action);
     context.null_fd = open("/dev/null", O_RDONLY | O_CLOEXEC);
     if (context.null_fd < 0) throw BatchError(system_message("cannot open /dev/null", errno));
-    const std::string root = temporary_root();
+    // Absolute, as the children start elsewhere.
+    const std::string root = absolute(temporary_root(), cwd);
     remove_abandoned(root);
     ScratchArea scratch(root);
     output->write_header_if_new();
