@@ -49,7 +49,8 @@ std::string summary(const std::vector<ImageRow>& rows, const std::optional<Sprea
     }
     out += "</tbody></table></div><p class=\"note\">Quartiles interpolate linearly between the nearest ranks. "
            "An image stands out when its run failed or when its angle, trial count or brightest column lies more "
-           "than 1.5 interquartile ranges beyond the quartiles of the batch: " +
+           "than 1.5 interquartile ranges (and more than a tenth of the median's size) beyond the quartiles of "
+           "the batch: " +
            std::to_string(plan.unusual_count) + " of " + std::to_string(rows.size()) +
            " do. Every image was measured again with the program's own library; its trials, brightest column, "
            "angle and, for the images measured by this run, every angle it printed agree.</p></section>";

@@ -43,7 +43,8 @@ DetailPlan plan_details(const std::vector<ImageRow>& rows, DetailLimits limits) 
         const std::optional<Spread> spread = spread_of(values);
         if (!spread) continue;
         for (std::size_t i = 0; i < rows.size(); ++i) {
-            if (rows[i].status != "0" || !parse_number(rows[i].*field.member, v) || !outside_fences(*spread, v))
+            if (rows[i].status != "0" || !parse_number(rows[i].*field.member, v) ||
+                !outside_fences(*spread, v, 0.1 * std::fabs(spread->median)))
                 continue;
             std::string& why = plan.unusual[i];
             why += (why.empty() ? "" : ", ") + std::string(field.name) + " far from the batch's";

@@ -27,7 +27,8 @@ struct DetailPlan {
 };
 
 // An image is unusual when its run failed, or its angle, trial count or
-// brightest column lies beyond the batch's fences (see outside_fences).
+// brightest column lies beyond the batch's fences (see outside_fences), which
+// reach at least a tenth of the median's size.
 DetailPlan plan_details(const std::vector<ImageRow>& rows, DetailLimits limits = {});
 
 // The number in a field, when the whole field is one.

@@ -34,8 +34,8 @@ std::optional<Spread> spread_of(std::vector<double> values) {
                   quantile(values, 0.75), values.back()};
 }
 
-bool outside_fences(const Spread& spread, double value) {
-    const double reach = 1.5 * (spread.q3 - spread.q1);
+bool outside_fences(const Spread& spread, double value, double least_reach) {
+    const double reach = std::max(1.5 * (spread.q3 - spread.q1), least_reach);
     return value < spread.q1 - reach || value > spread.q3 + reach;
 }
 

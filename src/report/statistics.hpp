@@ -20,8 +20,9 @@ double quantile(const std::vector<double>& sorted, double p);
 std::optional<Spread> spread_of(std::vector<double> values);
 
 // Tukey's fences: a value beyond 1.5 interquartile ranges from the quartiles
-// is unusual for its batch.
-bool outside_fences(const Spread& spread, double value);
+// is unusual for its batch. The reach is at least `least_reach`, so that a
+// batch whose middle half agrees exactly does not flag every small step.
+bool outside_fences(const Spread& spread, double value, double least_reach = 0);
 
 struct Histogram {
     double start = 0;  // left edge of the first bin

@@ -26,6 +26,7 @@ TEST(Sampling, UnusualByFencesOfTheGoodRuns) {
     rows[4].angle = "3.0";    // far off
     rows[7].trials = "555";   // a search that wandered
     rows[9].column = "1800";  // a hot pixel
+    rows[13].column = "32";   // within a tenth of the median column: usual
     rows[11].status = "3";    // failed: its empty fields count for nothing
     const DetailPlan plan = plan_details(rows);
     EXPECT_EQ(plan.unusual[4], "angle far from the batch's");
@@ -33,7 +34,7 @@ TEST(Sampling, UnusualByFencesOfTheGoodRuns) {
     EXPECT_EQ(plan.unusual[9], "brightest column far from the batch's");
     EXPECT_EQ(plan.unusual[11], "failed: status 3");
     EXPECT_EQ(plan.unusual_count, 4u);
-    for (std::size_t i : {0, 1, 2, 3, 5, 19}) EXPECT_EQ(plan.unusual[i], "") << i;
+    for (std::size_t i : {0, 1, 2, 3, 5, 13, 19}) EXPECT_EQ(plan.unusual[i], "") << i;
 }
 
 TEST(Sampling, LargeBatchKeepsTheUnusualAndAnEvenSample) {

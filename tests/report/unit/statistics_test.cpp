@@ -36,6 +36,11 @@ TEST(Spread, FencesLieOneAndAHalfRangesOut) {
     EXPECT_TRUE(outside_fences(s, -1.01));
     EXPECT_FALSE(outside_fences(s, 7));
     EXPECT_TRUE(outside_fences(s, 7.01));
+    // A batch whose middle half agrees exactly: the least reach decides.
+    const Spread flat = *spread_of({79, 79, 79, 79, 78, 80, 79});
+    EXPECT_TRUE(outside_fences(flat, 80));
+    EXPECT_FALSE(outside_fences(flat, 80, 7.9));
+    EXPECT_TRUE(outside_fences(flat, 87, 7.9));
 }
 
 TEST(Histogram, EveryValueInOneBinOfRoundWidth) {
