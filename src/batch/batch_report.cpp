@@ -8,6 +8,7 @@
 
 #include "batch/batch_error.hpp"
 #include "batch/csv.hpp"
+#include "report/recompute.hpp"
 #include "report/report.hpp"
 
 namespace batch {
@@ -36,9 +37,10 @@ std::string whole_file(const std::string& path) {
 
 }  // namespace
 
-void write_batch_report(const std::string& report_path, const std::vector<std::string>& list,
+bool write_batch_report(const std::string& report_path, const std::vector<std::string>& list,
                         const std::vector<std::string>& images, std::vector<anglerot::report::ImageRow>& measured,
-                        const std::optional<std::string>& csv, unsigned jobs) {
+                        const std::optional<std::string>& csv, unsigned jobs,
+                        const std::function<bool()>& stop_requested) {
     std::unordered_map<std::string, std::size_t> measured_at;
     for (std::size_t i = 0; i < images.size(); ++i) measured_at.emplace(images[i], i);
     std::unordered_map<std::string, anglerot::report::ImageRow> earlier;
@@ -72,11 +74,15 @@ void write_batch_report(const std::string& report_path, const std::vector<std::s
     anglerot::report::ReportSettings settings;
     settings.jobs = jobs;
     settings.version = ANGLEROT_VERSION;
+    settings.stop_requested = stop_requested;
     try {
         anglerot::report::write_report(report_path, rows, settings);
+    } catch (const anglerot::report::RecomputeStopped&) {
+        return false;
     } catch (const anglerot::report::ReportError& error) {
         throw BatchError(std::string("report: ") + error.what());
     }
+    return true;
 }
 
 }  // namespace batch

@@ -147,7 +147,13 @@ int run_batch(const Options& options, bool stdout_closed, std::optional<Progress
     progress->finish(summary.measured, summary.failed);
     close(context.null_fd);
     if (summary.stop_signal != 0) return 128 + summary.stop_signal;
-    if (options.report) write_batch_report(*options.report, list, images, measured, options.output, options.jobs);
+    // Ctrl-C or SIGTERM while the report is made: no page, the rows kept.
+    if (options.report && !write_batch_report(*options.report, list, images, measured, options.output, options.jobs,
+                                              [&] {
+                                                  signals.drain();
+                                                  return signals.stop_signal() != 0;
+                                              }))
+        return 128 + signals.stop_signal();
     return failed_before || summary.failed > 0 ? 1 : 0;
 }
 

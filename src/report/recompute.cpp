@@ -83,20 +83,23 @@ Findings recompute_one(const ImageRow& row, bool detailed, image::Raster& source
     return f;
 }
 
-std::vector<Findings> recompute(const std::vector<ImageRow>& rows, const std::vector<bool>& detailed, unsigned jobs) {
+std::vector<Findings> recompute(const std::vector<ImageRow>& rows, const std::vector<bool>& detailed, unsigned jobs,
+                                const std::function<bool()>& stop_requested) {
     std::vector<Findings> findings(rows.size());
     std::atomic<std::size_t> next{0};
     std::exception_ptr failure;
     std::mutex failure_lock;
-    const auto work = [&] {
+    const auto work = [&](bool asks) {
         try {
             analysis::set_fp_environment();
             auto source = std::make_unique<image::Raster>();
             auto strip = std::make_unique<image::Raster>();
             auto rotated = std::make_unique<image::Raster>();
             if (!source->reserved() || !strip->reserved() || !rotated->reserved()) throw std::bad_alloc();
-            for (std::size_t i = next++; i < rows.size(); i = next++)
+            for (std::size_t i = next++; i < rows.size(); i = next++) {
                 findings[i] = recompute_one(rows[i], detailed[i], *source, *strip, *rotated);
+                if (asks && stop_requested && stop_requested()) throw RecomputeStopped();
+            }
         } catch (...) {
             const std::lock_guard lock(failure_lock);
             if (!failure) failure = std::current_exception();
@@ -105,8 +108,8 @@ std::vector<Findings> recompute(const std::vector<ImageRow>& rows, const std::ve
     };
     const unsigned threads = std::max(1u, std::min<unsigned>(jobs, static_cast<unsigned>(rows.size())));
     std::vector<std::thread> pool;
-    for (unsigned t = 1; t < threads; ++t) pool.emplace_back(work);
-    work();
+    for (unsigned t = 1; t < threads; ++t) pool.emplace_back(work, false);
+    work(true);
     for (std::thread& t : pool) t.join();
     if (failure) std::rethrow_exception(failure);
     return findings;

@@ -57,7 +57,7 @@ void write_report(const std::string& path, const std::vector<ImageRow>& rows, co
     const DetailPlan plan = plan_details(rows, settings.limits);
     std::vector<Findings> findings;
     try {
-        findings = recompute(rows, plan.detailed, settings.jobs);
+        findings = recompute(rows, plan.detailed, settings.jobs, settings.stop_requested);
     } catch (const std::bad_alloc&) {
         throw ReportError("out of memory while measuring the images again");
     } catch (const std::runtime_error& error) {

@@ -2,6 +2,7 @@
 // program's rows agree, and writes the page.
 #pragma once
 
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -22,10 +23,13 @@ struct ReportSettings {
     unsigned jobs = 1;
     std::string version;
     DetailLimits limits;
+    // Asked between images; a yes gives the report up (RecomputeStopped).
+    std::function<bool()> stop_requested;
 };
 
 // `rows` in input order. Writes `path` whole or not at all (a page is only
-// ever replaced by a finished one). Throws ReportError.
+// ever replaced by a finished one). Throws ReportError, or RecomputeStopped
+// (recompute.hpp) when asked to stop.
 void write_report(const std::string& path, const std::vector<ImageRow>& rows, const ReportSettings& settings);
 
 }  // namespace anglerot::report

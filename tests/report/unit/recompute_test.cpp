@@ -88,3 +88,19 @@ TEST(Recompute, NeverOpensWhatIsNotARegularFile) {
 
 }  // namespace
 }  // namespace anglerot::report
+
+namespace anglerot::report {
+namespace {
+
+TEST(Recompute, GivesUpWhenAskedToStop) {
+    const std::vector<ImageRow> rows(6, ImageRow{testing::source_path("examples/rotain.pgm"), "0", "", "", "", "", false, {}});
+    int asked = 0;
+    EXPECT_THROW(recompute(rows, std::vector<bool>(rows.size(), false), 1, [&] { return ++asked == 2; }),
+                 RecomputeStopped);
+    EXPECT_EQ(asked, 2);  // after the second image, not after all six
+    asked = 0;
+    EXPECT_EQ(recompute(rows, std::vector<bool>(rows.size(), false), 2, [&] { return ++asked < 0; }).size(), rows.size());
+}
+
+}  // namespace
+}  // namespace anglerot::report
