@@ -93,7 +93,7 @@ if command -v chromium >/dev/null; then
   : >"$work/empty.times"
   for ((r = 1; r <= rounds; r++)); do
     open_page "$work/small.html" >>"$work/open.times"
-    grep -c '<tr' "$work/dom.html" >"$work/rows" || true
+    grep -o '<tr' "$work/dom.html" | wc -l >"$work/rows"
     open_page "$work/empty.html" >>"$work/empty.times"
   done
   read -r open_min open_med < <(stats "$work/open.times")

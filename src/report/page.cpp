@@ -58,12 +58,23 @@ std::string summary(const std::vector<ImageRow>& rows, const std::optional<Sprea
     return out;
 }
 
+// The table comes in blocks of this many rows, each a table of its own that
+// the browser lays out only when it comes into view (content-visibility): a
+// single table of 10,000 rows takes seconds to lay out before the page shows.
+constexpr std::size_t rows_per_block = 500;
+
 std::string images_table(const std::vector<ImageRow>& rows, const DetailPlan& plan,
                          const std::vector<std::string>& ids) {
-    std::string out = "<section id=\"images\"><h2>All images</h2><table class=\"images\"><thead><tr><th>#</th>"
-                      "<th>file</th><th>status</th><th>angle (degrees)</th><th>trials</th><th>brightest column</th>"
-                      "<th>diagnostic</th></tr></thead><tbody>";
+    std::string out = "<section id=\"images\"><h2>All images</h2>";
     for (std::size_t i = 0; i < rows.size(); ++i) {
+        if (i % rows_per_block == 0) {
+            if (i > 0) out += "</tbody></table></div>";
+            // Fixed column widths keep the blocks' columns in line.
+            out += "<div class=\"rows\"><table class=\"images\"><colgroup><col class=\"c-number\"><col class=\"c-file\">"
+                   "<col class=\"c-status\"><col class=\"c-angle\"><col class=\"c-trials\"><col class=\"c-column\">"
+                   "<col></colgroup><thead><tr><th>#</th><th>file</th><th>status</th><th>angle (degrees)</th>"
+                   "<th>trials</th><th>brightest column</th><th>diagnostic</th></tr></thead><tbody>";
+        }
         const ImageRow& row = rows[i];
         const char* row_class = row.status != "0" ? " class=\"failed\"" : !plan.unusual[i].empty() ? " class=\"unusual\"" : "";
         const std::string name = escape_html(row.file);
@@ -73,7 +84,8 @@ std::string images_table(const std::vector<ImageRow>& rows, const DetailPlan& pl
                escape_html(row.trials) + "</td><td class=\"num\">" + escape_html(row.column) + "</td><td>" +
                escape_html(row.diagnostic) + "</td></tr>";
     }
-    return out + "</tbody></table></section>";
+    if (!rows.empty()) out += "</tbody></table></div>";
+    return out + "</section>";
 }
 
 std::string plan_text(const DetailPlan& plan) {

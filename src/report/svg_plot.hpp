@@ -41,7 +41,7 @@ class SvgPlot {
     std::string finish() const;
 
   private:
-    static constexpr double top_margin = 12, right_margin = 14, bottom_margin = 44;
+    static constexpr double top_margin = 12, right_margin = 24, bottom_margin = 44;
     std::string id_;
     int width_, height_;
     double left_ = 66;

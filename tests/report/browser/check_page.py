@@ -50,14 +50,17 @@ def main():
             if entry["level"] in ("SEVERE", "WARNING"):
                 problems.append("console: " + entry["message"])
 
-        files = [cell.text for cell in driver.find_elements(By.CSS_SELECTOR, "table.images tbody td.file")]
+        # textContent: the table's rows are laid out only when scrolled into view.
+        files = [cell.get_attribute("textContent")
+                 for cell in driver.find_elements(By.CSS_SELECTOR, "table.images tbody td.file")]
         if files != expected:
             problems.append("table files %r, expected %r" % (files, expected))
         if driver.find_elements(By.CSS_SELECTOR, "img[src='x'], img[onerror]"):
             problems.append("a file name became an img element")
         if driver.find_elements(By.TAG_NAME, "script"):
             problems.append("the page holds a script element")
-        headings = [h.text for h in driver.find_elements(By.CSS_SELECTOR, "section.image h3 .file")]
+        headings = [h.get_attribute("textContent")
+                    for h in driver.find_elements(By.CSS_SELECTOR, "section.image h3 .file")]
         if headings != expected:
             problems.append("section headings %r, expected %r" % (headings, expected))
 
