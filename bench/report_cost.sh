@@ -8,7 +8,7 @@
 #     against the same for an empty page.
 # Prints the load average before and after: the figures mean little on a busy
 # machine.
-# Usage: bench/report_cost.sh [build dir] [rounds] [images] [small images]
+# Usage: bench/report_cost.sh [build dir] [rounds] [images] [small images, 0 to skip]
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=$(cd "${1:-$root/build/release}" && pwd)
@@ -58,7 +58,11 @@ awk -v a="$report_min" -v b="$plain_min" -v c="$report_med" -v d="$plain_med" \
 echo "page of the large batch: $(stat -c %s "$work/report.html") bytes"
 echo "load average after the large batch: $(cut -d ' ' -f 1-3 /proc/loadavg)"
 
-# 2. Many small frames.
+# 2. Many small frames (none: skipped).
+if [ "$small" = 0 ]; then
+  echo "load average after: $(cut -d ' ' -f 1-3 /proc/loadavg)"
+  exit 0
+fi
 mkdir "$work/small"
 for ((i = 0; i < small; i++)); do
   name=$work/small/frame-$(printf %05d "$i").pgm
