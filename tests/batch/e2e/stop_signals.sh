@@ -32,4 +32,19 @@ for case in INT:130 TERM:143 HUP:129; do
   expect_same_rows out.csv straight.csv "after SIG$sig"
   [ "$(duplicated_rows out.csv)" = 0 ] || complain "SIG$sig: a row was written twice"
 done
+
+# Ctrl-C on a terminal: SIGINT reaches the batch and its children at once (the
+# whole process group). The children that die of it were stopped, not
+# measured: no "signal 2" row, and the rerun measures them.
+rm -rf "$WORK/sabotage" out.csv
+make_saboteur "$WORK/bin/saboteur" 5 'kill -INT -- -$PPID'
+command=("$BATCH" --jobs 2 --program "$WORK/bin/saboteur" --output out.csv images)
+env --default-signal=INT,HUP setsid -w "${command[@]}" 2>stderr  # the batch leads its own group
+expect_status $? 130 "SIGINT to the process group"
+[ ! -s stderr ] || complain "SIGINT to the group: standard error: $(cat stderr)"
+! "$CSV_DUMP" out.csv | grep -q $'\tsignal ' || complain "SIGINT to the group: a stopped image got a row"
+expect_no_scratch "SIGINT to the group"
+env --default-signal=INT,HUP "${command[@]}"
+expect_status $? 1 "after SIGINT to the group"
+expect_same_rows out.csv straight.csv "after SIGINT to the group"
 finish
