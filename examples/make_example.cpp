@@ -6,7 +6,8 @@
 //
 // `make_example WIDTH HEIGHT` makes a larger image of the same kind (the
 // benchmarks use 2200 x 2200); the slit then crosses the middle row at 65% of
-// the width.
+// the width. `make_example WIDTH HEIGHT TILT [SEED]` tilts it by TILT degrees
+// and draws the noise from SEED instead: a series of frames whose tilt drifts.
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -16,7 +17,7 @@ namespace {
 
 int width = 40;
 int height = 640;
-constexpr double tilt_degrees = 1.5;
+double tilt_degrees = 1.5;
 double slit_column = 26.0;  // where the slit crosses the middle row
 constexpr double slit_sigma = 1.6;     // half-width of the slit, in columns
 constexpr double slit_peak = 3000.0;
@@ -33,14 +34,16 @@ double uniform() {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc == 3) {
+    if (argc >= 3) {
         width = std::atoi(argv[1]);
         height = std::atoi(argv[2]);
         slit_column = 0.65 * width;
     }
+    if (argc >= 4) tilt_degrees = std::atof(argv[3]);
+    if (argc >= 5) state = std::strtoull(argv[4], nullptr, 10);
     const double pi = 3.14159265358979323846;
     const double slope = std::tan(tilt_degrees * pi / 180.0);
-    std::printf("P2\n# slit tilted by %.1f degrees, made by make_example.cpp\n%d %d\n4095\n", tilt_degrees,
+    std::printf("P2\n# slit tilted by %g degrees, made by make_example.cpp\n%d %d\n4095\n", tilt_degrees,
                 width, height);
     for (int y = 0; y < height; ++y) {
         const double centre = slit_column + (y - height / 2) * slope;

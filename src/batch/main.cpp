@@ -9,6 +9,7 @@
 #include <optional>
 
 #include "batch/batch_error.hpp"
+#include "batch/batch_report.hpp"
 #include "batch/child.hpp"
 #include "batch/csv_output.hpp"
 #include "batch/input_list.hpp"
@@ -136,14 +137,23 @@ int run_batch(const Options& options, bool stdout_closed, std::optional<Progress
 
     progress.emplace(2, images.size());
     RunSummary summary;
+    std::vector<anglerot::report::ImageRow> measured;
     {
         Runner runner(context, options.jobs, scratch, *output, signals, *progress);
+        if (options.report) runner.keep_for_report(&measured);
         summary = runner.run(images, targets);
     }
     output->sync();
     progress->finish(summary.measured, summary.failed);
     close(context.null_fd);
     if (summary.stop_signal != 0) return 128 + summary.stop_signal;
+    // Ctrl-C or SIGTERM while the report is made: no page, the rows kept.
+    if (options.report && !write_batch_report(*options.report, list, images, measured, options.output, options.jobs,
+                                              [&] {
+                                                  signals.drain();
+                                                  return signals.stop_signal() != 0;
+                                              }))
+        return 128 + signals.stop_signal();
     return failed_before || summary.failed > 0 ? 1 : 0;
 }
 

@@ -65,6 +65,9 @@ ParseOutcome parse_options(int argc, char** argv, Options& options) {
     app.add_option("--shard", shard, "measure only part K of N of the list (K from 1)")->type_name("K/N");
     app.add_option("--program", options.program, "the anglerot to run (default: the one beside this program)")
         ->type_name("PATH");
+    app.add_option("--report", options.report,
+                   "once the batch is done, measure every image again and write an HTML page about it to FILE")
+        ->type_name("FILE");
     try {
         app.parse(argc, argv);
     } catch (const CLI::CallForHelp&) {
@@ -86,6 +89,8 @@ ParseOutcome parse_options(int argc, char** argv, Options& options) {
         return {ParseOutcome::Kind::usage_error, "--null applies to a --from list"};
     if (options.output && options.output->empty())
         return {ParseOutcome::Kind::usage_error, "--output needs a file name"};
+    if (options.report && options.report->empty())
+        return {ParseOutcome::Kind::usage_error, "--report needs a file name"};
     if (options.jobs == 0) options.jobs = available_cores();
     return {};
 }

@@ -18,6 +18,7 @@ struct Options {
     unsigned shard_n = 1;
     std::optional<std::string> program;
     bool recursive = false;
+    std::optional<std::string> report;  // --report FILE.html
 };
 
 struct ParseOutcome {

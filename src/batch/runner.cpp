@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <optional>
 
 #include "batch/batch_error.hpp"
 #include "batch/csv_output.hpp"
@@ -13,6 +14,7 @@
 #include "batch/progress.hpp"
 #include "batch/scratch.hpp"
 #include "batch/signals.hpp"
+#include "report/angle_records.hpp"
 
 namespace batch {
 
@@ -24,6 +26,7 @@ struct Runner::Job {
     int wait_status = 0;
     OutputScanner output;
     DiagnosticCollector diagnostic;
+    std::optional<anglerot::report::AngleRecords> angles;  // with --report only
 };
 
 Runner::Runner(const ChildContext& context, unsigned jobs, ScratchArea& scratch, CsvOutput& output,
@@ -42,6 +45,7 @@ Runner::~Runner() {
 void Runner::start(std::size_t index, const std::string& target) {
     auto job = std::make_unique<Job>();
     job->index = index;
+    if (report_rows_ != nullptr) job->angles.emplace();
     job->directory = scratch_.prepare(target);
     try {
         job->child = start_child(context_, scratch_.path() + "/" + job->directory);
@@ -87,6 +91,7 @@ void Runner::read_from(Job& job, int& fd, bool is_error) {
             job.diagnostic.feed(bytes);
         else
             job.output.feed(bytes);
+        if (!is_error && job.angles) job.angles->feed(bytes);
         if (static_cast<std::size_t>(n) < sizeof buffer) return;
     }
 }
@@ -109,12 +114,18 @@ void Runner::finish(Job& job) {
     job.directory.clear();
     if (interrupted) return;
     output_.write_row(row);
+    if (report_rows_ != nullptr) {
+        job.angles->finish();
+        (*report_rows_)[job.index] = {row.file, row.status, row.angle,      row.trials,
+                                      row.column, row.diagnostic, true, job.angles->take()};
+    }
     ++summary_.measured;
     if (row.status != "0") ++summary_.failed;
 }
 
 RunSummary Runner::run(const std::vector<std::string>& images, const std::vector<std::string>& targets) {
     images_ = &images;
+    if (report_rows_ != nullptr) report_rows_->resize(images.size());
     summary_ = {};
     std::size_t next = 0;
     std::vector<pollfd> fds;

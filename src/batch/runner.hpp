@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "batch/child.hpp"
+#include "report/image_row.hpp"
 
 namespace batch {
 
@@ -35,6 +36,9 @@ class Runner {
     // `images` as given, `targets` the absolute paths the links point to.
     // Throws BatchError when the batch cannot go on.
     RunSummary run(const std::vector<std::string>& images, const std::vector<std::string>& targets);
+    // For --report: each row measured, with the angle texts its run printed,
+    // at its image's place in `rows` (resized to the images by run()).
+    void keep_for_report(std::vector<anglerot::report::ImageRow>* rows) { report_rows_ = rows; }
 
   private:
     struct Job;
@@ -53,6 +57,7 @@ class Runner {
     const std::vector<std::string>* images_ = nullptr;
     std::vector<std::unique_ptr<Job>> running_;
     RunSummary summary_;
+    std::vector<anglerot::report::ImageRow>* report_rows_ = nullptr;
 };
 
 }  // namespace batch

@@ -1,0 +1,88 @@
+#include "batch/batch_report.hpp"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <unordered_map>
+
+#include "batch/batch_error.hpp"
+#include "batch/csv.hpp"
+#include "report/recompute.hpp"
+#include "report/report.hpp"
+
+namespace batch {
+
+namespace {
+
+std::string whole_file(const std::string& path) {
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) throw BatchError(system_message("report: cannot read the rows of " + path, errno));
+    std::string text;
+    char buffer[65536];
+    for (;;) {
+        const ssize_t n = read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            const int error = errno;
+            close(fd);
+            throw BatchError(system_message("report: cannot read the rows of " + path, error));
+        }
+        if (n == 0) break;
+        text.append(buffer, static_cast<std::size_t>(n));
+    }
+    close(fd);
+    return text;
+}
+
+}  // namespace
+
+bool write_batch_report(const std::string& report_path, const std::vector<std::string>& list,
+                        const std::vector<std::string>& images, std::vector<anglerot::report::ImageRow>& measured,
+                        const std::optional<std::string>& csv, unsigned jobs,
+                        const std::function<bool()>& stop_requested) {
+    std::unordered_map<std::string, std::size_t> measured_at;
+    for (std::size_t i = 0; i < images.size(); ++i) measured_at.emplace(images[i], i);
+    std::unordered_map<std::string, anglerot::report::ImageRow> earlier;
+    if (csv && measured_at.size() < list.size()) {
+        bool header = true;  // the first record
+        for (const CsvParser::Record& record : parse_csv(whole_file(*csv))) {
+            const bool skip = header || !record.well_formed || record.fields.size() != csv_columns;
+            header = false;
+            if (skip) continue;
+            anglerot::report::ImageRow row;
+            row.file = record.fields[0];
+            row.status = record.fields[1];
+            row.angle = record.fields[2];
+            row.trials = record.fields[3];
+            row.column = record.fields[4];
+            row.diagnostic = record.fields[5];
+            earlier.insert_or_assign(row.file, std::move(row));
+        }
+    }
+    std::vector<anglerot::report::ImageRow> rows;
+    rows.reserve(list.size());
+    for (const std::string& image : list) {
+        if (const auto now = measured_at.find(image); now != measured_at.end()) {
+            rows.push_back(std::move(measured[now->second]));
+        } else if (const auto before = earlier.find(image); before != earlier.end()) {
+            rows.push_back(std::move(before->second));
+        } else {
+            throw BatchError("report: no row for " + image);
+        }
+    }
+    anglerot::report::ReportSettings settings;
+    settings.jobs = jobs;
+    settings.version = ANGLEROT_VERSION;
+    settings.stop_requested = stop_requested;
+    try {
+        anglerot::report::write_report(report_path, rows, settings);
+    } catch (const anglerot::report::RecomputeStopped&) {
+        return false;
+    } catch (const anglerot::report::ReportError& error) {
+        throw BatchError(std::string("report: ") + error.what());
+    }
+    return true;
+}
+
+}  // namespace batch

@@ -1,0 +1,97 @@
+#include "report/consistency.hpp"
+
+#include "text/real_format.hpp"
+
+namespace anglerot::report {
+
+using run::SearchEnd;
+
+bool run_loaded_image(const std::string& status) { return status == "0" || status == "3"; }
+
+std::int32_t strip_start_of(std::int32_t peak_column) {
+    return peak_column - run::strip_width <= 0 ? 1 : peak_column - run::strip_width;
+}
+
+const run::TracedTurn* chosen_turn(const run::SearchTrace& trace) {
+    for (const run::TracedTurn& turn : trace.turns)
+        if (turn.kind == run::TurnKind::trial && turn.trial == trace.outcome.chosen) return &turn;
+    return nullptr;
+}
+
+std::string real_text(float value) {
+    char digits[text::real_text_capacity];
+    return std::string(digits, text::format_real(value, digits));
+}
+
+std::string printable_name(const std::string& file) {
+    std::string out = file;
+    for (char& c : out)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
+    return out;
+}
+
+namespace {
+
+// What the run's row holds when its search ended this way.
+struct Expected {
+    std::string angle, trials, column;
+};
+
+Expected expected_fields(const run::SearchTrace& trace) {
+    const run::SearchOutcome& o = trace.outcome;
+    Expected e;
+    if (o.end == SearchEnd::no_bright_column) return e;  // stops before any count or trial
+    e.trials = std::to_string(o.trials);
+    if (o.trials > 0) e.column = std::to_string(o.peak_column);
+    if (o.end == SearchEnd::result) e.angle = real_text(o.degrees);
+    return e;
+}
+
+}  // namespace
+
+std::vector<std::string> differences(const ImageRow& row, const Findings& findings) {
+    std::vector<std::string> out;
+    if (!run_loaded_image(row.status)) return out;  // stopped before the search: nothing to recompute
+    const std::string name = printable_name(row.file) + ": ";
+    if (!findings.searched) {
+        out.push_back(name + "the run measured it (status " + row.status + ") but the report could not: " +
+                      findings.why_not);
+        return out;
+    }
+    const run::SearchTrace& trace = findings.trace;
+    const bool ended_with_result = trace.outcome.end == SearchEnd::result;
+    if (ended_with_result != (row.status == "0"))
+        out.push_back(name + "the run ended with status " + row.status + " but the recomputed search " +
+                      (ended_with_result ? "found an angle" : "found none"));
+    const Expected e = expected_fields(trace);
+    if (e.angle != row.angle) {
+        const run::TracedTurn* chosen = chosen_turn(trace);
+        out.push_back(name + "rota.in holds angle '" + row.angle + "' but the recomputed search chose " +
+                      (chosen == nullptr ? std::string("no trial")
+                                         : "trial " + std::to_string(trace.outcome.chosen) + " of " +
+                                               std::to_string(trace.outcome.trials) + ", angle '" + e.angle + "'"));
+    }
+    if (e.trials != row.trials)
+        out.push_back(name + "the run counted '" + row.trials + "' trials, the recomputed search '" + e.trials + "'");
+    if (e.column != row.column)
+        out.push_back(name + "the run's brightest column is '" + row.column + "', the recomputed one '" + e.column +
+                      "'");
+    if (row.has_records) {
+        const std::size_t printed = row.printed_angles.size();
+        const std::size_t traced = trace.turns.size();
+        if (printed != traced)
+            out.push_back(name + "the run printed " + std::to_string(printed) + " angles, the recomputed search turned " +
+                          std::to_string(traced) + " times");
+        for (std::size_t i = 0; i < std::min(printed, traced); ++i) {
+            const std::string recomputed = real_text(trace.turns[i].degrees);
+            if (row.printed_angles[i] != recomputed) {
+                out.push_back(name + "turn " + std::to_string(i + 1) + ": the run printed angle '" +
+                              row.printed_angles[i] + "', the recomputed search turned through '" + recomputed + "'");
+                break;
+            }
+        }
+    }
+    return out;
+}
+
+}  // namespace anglerot::report

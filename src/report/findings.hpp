@@ -1,0 +1,41 @@
+// What the report found out about one image by measuring it again.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "report/grey_pictures.hpp"
+#include "run/search.hpp"
+#include "run/search_trace.hpp"
+
+namespace anglerot::report {
+
+struct Pictures {
+    Reduced thumbnail;
+    Reduced strip_before;  // the 15 columns as copied from the image
+    Reduced strip_after;   // turned through the chosen trial's angle, same grey scale
+    bool turned = false;   // false when no trial was chosen: strip_after is empty
+    std::string thumbnail_uri, strip_before_uri, strip_after_uri;
+};
+
+struct Findings {
+    // The image was read again and searched; otherwise `why_not` says why.
+    bool searched = false;
+    std::string why_not;
+    std::int32_t width = 0;
+    std::int32_t height = 0;
+    run::SearchTrace trace;
+    std::optional<Pictures> pictures;  // for the images shown in detail
+};
+
+// Only the runs that got past loading searched anything.
+bool run_loaded_image(const std::string& status);
+
+// The first column of the strip, as the search takes it.
+std::int32_t strip_start_of(std::int32_t peak_column);
+
+// The turn that measured the chosen trial, or null when none was chosen.
+const run::TracedTurn* chosen_turn(const run::SearchTrace& trace);
+
+}  // namespace anglerot::report

@@ -1,0 +1,143 @@
+#include "report/image_charts.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "report/consistency.hpp"
+#include "report/svg_plot.hpp"
+
+namespace anglerot::report {
+
+namespace {
+
+constexpr double degrees_per_radian = 180.0 / 3.14159265358979323846;
+
+struct KindStyle {
+    Mark shape;
+    const char* css_class;
+    const char* legend;
+};
+KindStyle style_of(run::TurnKind kind) {
+    switch (kind) {
+        case run::TurnKind::trial: return {Mark::dot, "trial", "trial"};
+        case run::TurnKind::probe_ahead: return {Mark::up, "ahead", "probe half a step ahead"};
+        case run::TurnKind::probe_behind: return {Mark::down, "behind", "probe half a step back"};
+    }
+    return {Mark::dot, "trial", "trial"};
+}
+
+}  // namespace
+
+std::string search_path_chart(const std::string& id, const Findings& f) {
+    const run::SearchTrace& trace = f.trace;
+    if (trace.turns.empty()) return {};
+    const run::TracedTurn* chosen = chosen_turn(trace);
+    const double tolerance = static_cast<double>(run::tolerance_for(f.height)) * degrees_per_radian;
+    double x_low = std::numeric_limits<double>::infinity(), x_high = -x_low;
+    double y_low = x_low, y_high = -x_low;
+    for (const run::TracedTurn& t : trace.turns) {
+        x_low = std::min(x_low, static_cast<double>(t.degrees));
+        x_high = std::max(x_high, static_cast<double>(t.degrees));
+        y_low = std::min(y_low, static_cast<double>(t.peak));
+        y_high = std::max(y_high, static_cast<double>(t.peak));
+    }
+    if (chosen != nullptr) {
+        x_low = std::min(x_low, chosen->degrees - tolerance);
+        x_high = std::max(x_high, chosen->degrees + tolerance);
+    }
+    const double x_pad = std::max((x_high - x_low) / 20, 0.01), y_pad = std::max((y_high - y_low) / 10, 1.0);
+    SvgPlot plot(id + "-search", 520, 300, {x_low - x_pad, x_high + x_pad, "angle turned through (degrees)"},
+                 {y_low - y_pad, y_high + y_pad * 2.5, "peak of the turned strip (column mean)"},
+                 "Search path: angle of every turn against its peak");
+    if (chosen != nullptr) {
+        const double x0 = plot.px(chosen->degrees - tolerance), x1 = plot.px(chosen->degrees + tolerance);
+        plot.add("<rect class=\"tolerance\" x=\"" + coordinate(x0) + "\" y=\"" + coordinate(plot.top()) +
+                 "\" width=\"" + coordinate(std::max(x1 - x0, 1.0)) + "\" height=\"" +
+                 coordinate(plot.bottom() - plot.top()) + "\"/>");
+    }
+    std::string path;
+    for (const run::TracedTurn& t : trace.turns)
+        path += (path.empty() ? "M" : "L") + coordinate(plot.px(t.degrees)) + " " + coordinate(plot.py(t.peak));
+    plot.add("<path class=\"path\" d=\"" + path + "\"/>");
+    for (std::size_t i = 0; i < trace.turns.size(); ++i) {
+        const run::TracedTurn& t = trace.turns[i];
+        const KindStyle s = style_of(t.kind);
+        plot.add(mark(s.shape, plot.px(t.degrees), plot.py(t.peak), 7, s.css_class,
+                      "turn " + std::to_string(i + 1) + ", trial " + std::to_string(t.trial) + " (" + s.legend +
+                          "): " + real_text(t.degrees) + " degrees, peak " + std::to_string(t.peak)));
+    }
+    if (chosen != nullptr)
+        plot.add(mark(Mark::ring, plot.px(chosen->degrees), plot.py(chosen->peak), 15, "chosen",
+                      "chosen: trial " + std::to_string(chosen->trial) + ", " + real_text(chosen->degrees) +
+                          " degrees, peak " + std::to_string(chosen->peak)));
+    for (run::TurnKind kind : {run::TurnKind::trial, run::TurnKind::probe_ahead, run::TurnKind::probe_behind}) {
+        const KindStyle s = style_of(kind);
+        if (std::any_of(trace.turns.begin(), trace.turns.end(), [&](const auto& t) { return t.kind == kind; }))
+            plot.legend_entry(s.shape, s.css_class, s.legend);
+    }
+    if (chosen != nullptr) {
+        plot.legend_entry(Mark::ring, "chosen", "chosen trial (its angle is in rota.in)");
+        plot.legend_entry(Mark::square, "tolerance",
+                          "stopping tolerance: step of 1/height rad = " + tick_text(tolerance, tolerance / 100) +
+                              " degrees, either side");
+    }
+    return plot.finish();
+}
+
+std::string marked_thumbnail(const std::string& id, const Findings& f) {
+    const Pictures& p = *f.pictures;
+    const double w = f.width, h = f.height;
+    const run::SearchOutcome& o = f.trace.outcome;
+    const bool has_column = o.end != run::SearchEnd::no_bright_column && o.peak_column > 0;
+    // Image coordinates: column c spans [c - 1, c], row r spans [r - 1, r].
+    double cx = 0, cy = 0;
+    double x0 = 0, y0 = 0, x1 = w, y1 = h;
+    if (has_column) {
+        const run::Centre centre = run::turning_centre(f.width, f.height);
+        // The centre is taken in the strip's own columns: it sits that far
+        // right of the strip's first column, perhaps beyond the image.
+        cx = strip_start_of(o.peak_column) - 1 + static_cast<double>(centre.x) - 0.5;
+        cy = static_cast<double>(centre.y) - 0.5;
+        const double margin = std::max(w, h) * 0.03;
+        x0 = std::min(x0, cx - margin);
+        x1 = std::max(x1, cx + margin);
+        y0 = std::min(y0, cy - margin);
+        y1 = std::max(y1, cy + margin);
+    }
+    const double scale = 300 / std::max(x1 - x0, y1 - y0);
+    const auto C = [](double v) { return coordinate(v); };
+    std::string out = "<svg class=\"thumb\" xmlns=\"http://www.w3.org/2000/svg\" role=\"img\" width=\"" +
+                      C(std::max((x1 - x0) * scale, 40.0)) + "\" height=\"" + C((y1 - y0) * scale) + "\" viewBox=\"" +
+                      C(x0) + " " + C(y0) + " " + C(x1 - x0) + " " + C(y1 - y0) +
+                      "\" preserveAspectRatio=\"xMidYMid meet\" aria-label=\"Image with its measurement marked\">";
+    out += "<rect class=\"outside\" x=\"" + C(x0) + "\" y=\"" + C(y0) + "\" width=\"" + C(x1 - x0) + "\" height=\"" +
+           C(y1 - y0) + "\"/>";
+    out += "<image id=\"" + id + "-image\" x=\"0\" y=\"0\" width=\"" + C(w) + "\" height=\"" + C(h) +
+           "\" preserveAspectRatio=\"none\" style=\"image-rendering:pixelated\" href=\"" + p.thumbnail_uri + "\"/>";
+    if (has_column) {
+        const int strip_first = strip_start_of(o.peak_column);
+        out += "<rect class=\"strip\" x=\"" + C(strip_first - 1) + "\" y=\"0\" width=\"" + C(run::strip_width) +
+               "\" height=\"" + C(h) + "\"><title>the strip: columns " + std::to_string(strip_first) + " to " +
+               std::to_string(strip_first + run::strip_width - 1) + "</title></rect>";
+        const double column = o.peak_column - 0.5;
+        out += "<path class=\"column\" d=\"M" + C(column) + " 0V" + C(h) + "\"><title>brightest column " +
+               std::to_string(o.peak_column) + "</title></path>";
+        if (o.end == run::SearchEnd::result) {
+            // Going down the image, a slit tilted by -angle drifts right by
+            // tan(-angle) columns a row.
+            const double drift = -std::tan(static_cast<double>(o.degrees) / degrees_per_radian);
+            const double reach = (y1 - y0) * 2;
+            out += "<path class=\"tilt\" d=\"M" + C(cx - drift * reach) + " " + C(cy - reach) + "L" +
+                   C(cx + drift * reach) + " " + C(cy + reach) + "\"><title>through the turning centre at the "
+                   "measured tilt</title></path>";
+        }
+        const double r = 6 / scale;
+        out += "<path class=\"centre\" d=\"M" + C(cx - r) + " " + C(cy) + "H" + C(cx + r) + "M" + C(cx) + " " +
+               C(cy - r) + "V" + C(cy + r) + "\"><title>turning centre</title></path>";
+        out += "<circle class=\"centre\" cx=\"" + C(cx) + "\" cy=\"" + C(cy) + "\" r=\"" + C(r) + "\"/>";
+    }
+    return out + "</svg>";
+}
+
+}  // namespace anglerot::report

@@ -1,0 +1,140 @@
+#include "report/page.hpp"
+
+#include <map>
+#include <optional>
+
+#include "report/batch_charts.hpp"
+#include "report/escape.hpp"
+#include "report/image_section.hpp"
+#include "report/page_style.hpp"
+#include "report/statistics.hpp"
+#include "report/svg_plot.hpp"
+
+namespace anglerot::report {
+
+namespace {
+
+// Statuses in a fixed order: numbers first, then signals.
+bool status_before(const std::string& a, const std::string& b) {
+    const bool a_signal = a.starts_with("signal"), b_signal = b.starts_with("signal");
+    if (a_signal != b_signal) return b_signal;
+    if (a.size() != b.size()) return a.size() < b.size();
+    return a < b;
+}
+
+std::string number(double v, double step) { return tick_text(v, step); }
+
+std::string summary(const std::vector<ImageRow>& rows, const std::optional<Spread>& spread, const DetailPlan& plan) {
+    std::map<std::string, std::size_t, decltype(&status_before)> counts(&status_before);
+    for (const ImageRow& row : rows) ++counts[row.status];
+    std::string out = "<section id=\"summary\"><h2>Summary</h2><div class=\"figures\"><table class=\"statuses\">"
+                      "<thead><tr><th>status</th><th>meaning</th><th>images</th></tr></thead><tbody>";
+    for (const auto& [status, count] : counts)
+        out += std::string(status == "0" ? "<tr>" : "<tr class=\"failed\">") + "<td>" + escape_html(status) +
+               "</td><td>" + status_meaning(status) + "</td><td class=\"num\">" + std::to_string(count) + "</td></tr>";
+    out += "<tr><th colspan=\"2\">all images</th><th class=\"num\">" + std::to_string(rows.size()) +
+           "</th></tr></tbody></table>";
+    out += "<table class=\"spread\"><thead><tr><th colspan=\"2\">angles in rota.in (degrees)</th></tr></thead><tbody>";
+    if (spread) {
+        // Enough decimals to tell the quartiles apart, never more than 7.
+        const double step = std::max(std::min((spread->q3 - spread->q1) / 1000, 0.01), 1e-7);
+        const std::pair<const char*, double> lines[] = {{"smallest", spread->min},   {"lower quartile", spread->q1},
+                                                        {"median", spread->median},  {"upper quartile", spread->q3},
+                                                        {"largest", spread->max},    {"interquartile range", spread->q3 - spread->q1}};
+        out += "<tr><td>images with an angle</td><td class=\"num\">" + std::to_string(spread->count) + "</td></tr>";
+        for (const auto& [label, value] : lines)
+            out += "<tr><td>" + std::string(label) + "</td><td class=\"num\">" + number(value, step) + "</td></tr>";
+    } else {
+        out += "<tr><td colspan=\"2\">no image gave an angle</td></tr>";
+    }
+    out += "</tbody></table></div><p class=\"note\">Quartiles interpolate linearly between the nearest ranks. "
+           "An image stands out when its run failed or when its angle, trial count or brightest column lies more "
+           "than 1.5 interquartile ranges (and more than a tenth of the median's size) beyond the quartiles of "
+           "the batch: " +
+           std::to_string(plan.unusual_count) + " of " + std::to_string(rows.size()) +
+           " do. Every image whose run reached the search was measured again with the program's own library; "
+           "its trials, brightest column, angle and, for the images measured by this run, every angle it printed "
+           "agree.</p></section>";
+    return out;
+}
+
+// The table comes in blocks of this many rows, each a table of its own that
+// the browser lays out only when it comes into view (content-visibility): a
+// single table of 10,000 rows takes seconds to lay out before the page shows.
+constexpr std::size_t rows_per_block = 500;
+
+std::string images_table(const std::vector<ImageRow>& rows, const DetailPlan& plan,
+                         const std::vector<std::string>& ids) {
+    std::string out = "<section id=\"images\"><h2>All images</h2>";
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        if (i % rows_per_block == 0) {
+            if (i > 0) out += "</tbody></table></div>";
+            // Fixed column widths keep the blocks' columns in line.
+            out += "<div class=\"rows\"><table class=\"images\"><colgroup><col class=\"c-number\"><col class=\"c-file\">"
+                   "<col class=\"c-status\"><col class=\"c-angle\"><col class=\"c-trials\"><col class=\"c-column\">"
+                   "<col></colgroup><thead><tr><th>#</th><th>file</th><th>status</th><th>angle (degrees)</th>"
+                   "<th>trials</th><th>brightest column</th><th>diagnostic</th></tr></thead><tbody>";
+        }
+        const ImageRow& row = rows[i];
+        const char* row_class = row.status != "0" ? " class=\"failed\"" : !plan.unusual[i].empty() ? " class=\"unusual\"" : "";
+        const std::string name = escape_html(row.file);
+        out += "<tr" + std::string(row_class) + "><td class=\"num\">" + std::to_string(i + 1) + "</td><td class=\"file\">" +
+               (ids[i].empty() ? name : "<a href=\"#" + ids[i] + "\">" + name + "</a>") + "</td><td>" +
+               escape_html(row.status) + "</td><td class=\"num\">" + escape_html(row.angle) + "</td><td class=\"num\">" +
+               escape_html(row.trials) + "</td><td class=\"num\">" + escape_html(row.column) + "</td><td>" +
+               escape_html(row.diagnostic) + "</td></tr>";
+    }
+    if (!rows.empty()) out += "</tbody></table></div>";
+    return out + "</section>";
+}
+
+std::string plan_text(const DetailPlan& plan) {
+    if (plan.all()) return "Every image has a section of its own.";
+    return "This batch is large: sections for " + std::to_string(plan.unusual_shown + plan.usual_shown) +
+           " images only. Failed or standing out: " + std::to_string(plan.unusual_shown) + " of " +
+           std::to_string(plan.unusual_count) + (plan.unusual_shown < plan.unusual_count ? " (the first in input order)" : " (all)") +
+           ". The others: " + std::to_string(plan.usual_shown) + " of " + std::to_string(plan.usual_count) +
+           ", evenly spread over the input order. The table above lists every image.";
+}
+
+}  // namespace
+
+std::string section_id(std::size_t index) { return "image-" + std::to_string(index + 1); }
+
+std::string page(const std::vector<ImageRow>& rows, const std::vector<Findings>& findings, const DetailPlan& plan,
+                 const std::string& version) {
+    std::vector<double> angles;
+    for (const ImageRow& row : rows) {
+        double v;
+        if (row.status == "0" && parse_number(row.angle, v)) angles.push_back(v);
+    }
+    const std::optional<Spread> spread = spread_of(angles);
+    std::vector<std::string> ids(rows.size());
+    for (std::size_t i = 0; i < rows.size(); ++i)
+        if (plan.detailed[i]) ids[i] = section_id(i);
+
+    std::string out =
+        "<!DOCTYPE html>\n<html lang=\"en\"><head><meta charset=\"utf-8\">"
+        // Nothing on the page runs or loads from elsewhere: no script at all,
+        // images from data: URIs only.
+        "<meta http-equiv=\"Content-Security-Policy\" content=\"default-src 'none'; img-src data:; "
+        "style-src 'unsafe-inline'\">"
+        "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">"
+        "<title>anglerot-batch report: " + std::to_string(rows.size()) + " images</title><style>" +
+        page_style + "</style></head><body>";
+    out += "<h1>Angles of " + std::to_string(rows.size()) + " images</h1><p class=\"note\">Written by anglerot-batch " +
+           escape_html(version) + ". Angles in degrees as anglerot writes them to rota.in: the turn that stands the "
+           "bright feature upright, that is minus its tilt from the vertical.</p>";
+    out += summary(rows, spread, plan);
+    out += "<section id=\"plots\"><h2>Angle by image</h2><p class=\"note\">In input order, usually the order the frames "
+           "were taken: a drift of the instrument shows as a slope. Failed images are crosses along the bottom.</p>" +
+           angle_by_image_chart(rows, spread, ids) + "<h2>Histogram of the angles</h2>" +
+           angle_histogram_chart(angles, spread) + "</section>";
+    out += images_table(rows, plan, ids);
+    out += "<section id=\"details\"><h2>Images in detail</h2><p class=\"note\">" + plan_text(plan) + "</p>";
+    for (std::size_t i = 0; i < rows.size(); ++i)
+        if (plan.detailed[i]) out += image_section(i + 1, ids[i], rows[i], findings[i], plan.unusual[i]);
+    return out + "</section></body></html>\n";
+}
+
+}  // namespace anglerot::report

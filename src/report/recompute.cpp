@@ -1,0 +1,118 @@
+#include "report/recompute.hpp"
+
+#include <sys/stat.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <exception>
+#include <memory>
+#include <mutex>
+#include <new>
+#include <thread>
+
+#include "analysis/fp_environment.hpp"
+#include "analysis/strip_turn.hpp"
+#include "image/read_image.hpp"
+#include "report/consistency.hpp"
+
+namespace anglerot::report {
+
+namespace {
+
+// Strip pictures are cut to about this many rows, so that a tall strip still
+// fits the page; the columns are widened on the page instead.
+constexpr int strip_picture_rows = 240;
+
+void draw(Findings& f, image::Raster& source, image::Raster& strip, image::Raster& rotated) {
+    Pictures p;
+    p.thumbnail = thumbnail(source, f.width, f.height);
+    p.thumbnail_uri = png_data_uri(p.thumbnail.picture);
+    if (f.trace.outcome.end != run::SearchEnd::no_bright_column) {
+        const int rows_per_pixel = (f.height + strip_picture_rows - 1) / strip_picture_rows;
+        // The search left its copy of the strip in `strip`.
+        p.strip_before = reduce(strip, 1, run::strip_width, f.height, 1, rows_per_pixel);
+        p.strip_before_uri = png_data_uri(p.strip_before.picture);
+        if (const run::TracedTurn* chosen = chosen_turn(f.trace)) {
+            const run::Centre centre = run::turning_centre(f.width, f.height);
+            analysis::StripTurn turn;
+            turn.prepare(run::strip_width, f.height, centre.x, centre.y);
+            turn.turn(strip, chosen->angle, rotated);
+            p.strip_after = reduce(rotated, 1, run::strip_width, f.height, 1, rows_per_pixel, &p.strip_before.scale);
+            p.strip_after_uri = png_data_uri(p.strip_after.picture);
+            p.turned = true;
+        }
+    }
+    f.pictures = std::move(p);
+}
+
+}  // namespace
+
+Findings recompute_one(const ImageRow& row, bool detailed, image::Raster& source, image::Raster& strip,
+                       image::Raster& rotated) {
+    Findings f;
+    if (!run_loaded_image(row.status)) {
+        f.why_not = "its run stopped before the search";
+        return f;
+    }
+    // Never open what is not a plain file now: a FIFO would wait for a writer.
+    struct stat st {};
+    if (stat(row.file.c_str(), &st) != 0) {
+        f.why_not = std::string("it cannot be found now: ") + std::strerror(errno);
+        return f;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        f.why_not = "it is not a regular file now";
+        return f;
+    }
+    // The program starts from a zeroed image: a null value in the file leaves
+    // its pixel as it was, and a narrow image's strip reaches past its last
+    // column. The search overwrites every cell of the strip and of the turned
+    // strip it reads, so those two keep their pages from image to image.
+    source.clear();
+    const image::ImageRead read = image::read_image(row.file.c_str(), source);
+    if (!read.ok()) {
+        f.why_not = "reading it again failed at statement " + std::to_string(read.failed_at) + ": " + read.error;
+        return f;
+    }
+    f.width = read.size.width;
+    f.height = read.size.height;
+    f.trace = run::trace_search(source, f.width, f.height, strip, rotated);
+    f.searched = true;
+    if (detailed) draw(f, source, strip, rotated);
+    return f;
+}
+
+std::vector<Findings> recompute(const std::vector<ImageRow>& rows, const std::vector<bool>& detailed, unsigned jobs,
+                                const std::function<bool()>& stop_requested) {
+    std::vector<Findings> findings(rows.size());
+    std::atomic<std::size_t> next{0};
+    std::exception_ptr failure;
+    std::mutex failure_lock;
+    const auto work = [&](bool asks) {
+        try {
+            analysis::set_fp_environment();
+            auto source = std::make_unique<image::Raster>();
+            auto strip = std::make_unique<image::Raster>();
+            auto rotated = std::make_unique<image::Raster>();
+            if (!source->reserved() || !strip->reserved() || !rotated->reserved()) throw std::bad_alloc();
+            for (std::size_t i = next++; i < rows.size(); i = next++) {
+                findings[i] = recompute_one(rows[i], detailed[i], *source, *strip, *rotated);
+                if (asks && stop_requested && stop_requested()) throw RecomputeStopped();
+            }
+        } catch (...) {
+            const std::lock_guard lock(failure_lock);
+            if (!failure) failure = std::current_exception();
+            next = rows.size();  // the others stop at their next image
+        }
+    };
+    const unsigned threads = std::max(1u, std::min<unsigned>(jobs, static_cast<unsigned>(rows.size())));
+    std::vector<std::thread> pool;
+    for (unsigned t = 1; t < threads; ++t) pool.emplace_back(work, false);
+    work(true);
+    for (std::thread& t : pool) t.join();
+    if (failure) std::rethrow_exception(failure);
+    return findings;
+}
+
+}  // namespace anglerot::report

@@ -1,0 +1,31 @@
+// Measures every image of a batch again with the project's own library, in
+// parallel, and draws the pictures of those shown in detail.
+#pragma once
+
+#include <exception>
+#include <functional>
+#include <vector>
+
+#include "report/findings.hpp"
+#include "report/image_row.hpp"
+
+namespace anglerot::report {
+
+// Thrown when `stop_requested` said yes: the work was given up.
+class RecomputeStopped : public std::exception {
+  public:
+    const char* what() const noexcept override { return "stopped"; }
+};
+
+// One entry per row. Rows whose run stopped before its search are not read
+// again. `jobs` threads, each with three rasters of its own. The calling
+// thread asks `stop_requested` (when given) after each of its images. Throws
+// std::bad_alloc when the rasters cannot be had.
+std::vector<Findings> recompute(const std::vector<ImageRow>& rows, const std::vector<bool>& detailed, unsigned jobs,
+                                const std::function<bool()>& stop_requested = {});
+
+// One image, with rasters given (reused from image to image).
+Findings recompute_one(const ImageRow& row, bool detailed, image::Raster& source, image::Raster& strip,
+                       image::Raster& rotated);
+
+}  // namespace anglerot::report

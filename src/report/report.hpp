@@ -1,0 +1,35 @@
+// The report of a batch: measures every image again, checks that the
+// program's rows agree, and writes the page.
+#pragma once
+
+#include <functional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "report/image_row.hpp"
+#include "report/sampling.hpp"
+
+namespace anglerot::report {
+
+// The report cannot be written, or the recomputed search disagrees with a
+// row: what() is one line, or one line per difference.
+class ReportError : public std::runtime_error {
+  public:
+    using std::runtime_error::runtime_error;
+};
+
+struct ReportSettings {
+    unsigned jobs = 1;
+    std::string version;
+    DetailLimits limits;
+    // Asked between images; a yes gives the report up (RecomputeStopped).
+    std::function<bool()> stop_requested;
+};
+
+// `rows` in input order. Writes `path` whole or not at all (a page is only
+// ever replaced by a finished one). Throws ReportError, or RecomputeStopped
+// (recompute.hpp) when asked to stop.
+void write_report(const std::string& path, const std::vector<ImageRow>& rows, const ReportSettings& settings);
+
+}  // namespace anglerot::report

@@ -1,0 +1,59 @@
+// Images for the report's tests: the example and the end-to-end cases' inputs,
+// and small ones written to a private directory.
+#pragma once
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+
+#include "analysis/fp_environment.hpp"
+#include "image/raster.hpp"
+#include "report/recompute.hpp"
+
+namespace anglerot::report::testing {
+
+inline std::string source_path(const std::string& relative) { return std::string(ANGLEROT_SOURCE_DIR) + "/" + relative; }
+
+inline std::string file_text(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+class Scratch {
+  public:
+    Scratch() {
+        std::string pattern = (std::filesystem::temp_directory_path() / "report-unit.XXXXXX").string();
+        if (mkdtemp(pattern.data()) != nullptr) path_ = pattern;
+    }
+    ~Scratch() {
+        std::error_code ignored;
+        if (!path_.empty()) std::filesystem::remove_all(path_, ignored);
+    }
+    std::string write(const std::string& name, const std::string& text) const {
+        const std::string path = path_ + "/" + name;
+        std::ofstream(path, std::ios::binary) << text;
+        return path;
+    }
+
+  private:
+    std::string path_;
+};
+
+// Three rasters for recompute_one.
+struct Rasters {
+    Rasters() { analysis::set_fp_environment(); }
+    std::unique_ptr<image::Raster> source = std::make_unique<image::Raster>();
+    std::unique_ptr<image::Raster> strip = std::make_unique<image::Raster>();
+    std::unique_ptr<image::Raster> rotated = std::make_unique<image::Raster>();
+    Findings measure(const ImageRow& row, bool detailed = false) {
+        return recompute_one(row, detailed, *source, *strip, *rotated);
+    }
+};
+
+}  // namespace anglerot::report::testing

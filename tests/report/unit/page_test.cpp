@@ -1,0 +1,41 @@
+// The page as a whole: every row in the table however many there are, outside
+// text escaped everywhere it appears, nothing that runs or loads.
+#include "report/page.hpp"
+
+#include <gtest/gtest.h>
+
+namespace anglerot::report {
+namespace {
+
+std::size_t count(const std::string& text, const std::string& part) {
+    std::size_t n = 0;
+    for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+    return n;
+}
+
+TEST(Page, EveryRowInBlocksOfTheTable) {
+    const std::string hostile = "<img src=x onerror=alert(1)>.pgm";
+    for (std::size_t images : {1, 499, 500, 501, 1001}) {
+        std::vector<ImageRow> rows;
+        for (std::size_t i = 0; i < images; ++i)
+            rows.push_back({i == images / 2 ? hostile : "frame-" + std::to_string(i) + ".pgm", "2", "", "", "",
+                            "Run-time error: <b>End of file</b>", false, {}});
+        const std::vector<Findings> findings(rows.size());
+        const DetailPlan plan = plan_details(rows, {20, 15});
+        const std::string html = page(rows, findings, plan, "1.0.0");
+        SCOPED_TRACE(images);
+        EXPECT_EQ(count(html, "<div class=\"rows\">"), (images + 499) / 500);
+        EXPECT_EQ(count(html, "<tr class=\"failed\"><td class=\"num\">"), images);
+        EXPECT_EQ(count(html, "<section class=\"image\""), std::min<std::size_t>(images, 20));
+        EXPECT_EQ(count(html, "<img src=x"), 0u);
+        EXPECT_EQ(count(html, "<b>End"), 0u);
+        EXPECT_GE(count(html, "&lt;img src=x onerror=alert(1)&gt;.pgm"), 1u);
+        EXPECT_EQ(count(html, "<script"), 0u);
+        EXPECT_EQ(html.find("http-equiv=\"Content-Security-Policy\" content=\"default-src 'none'; img-src data:;"),
+                  html.find("http-equiv"));
+        EXPECT_TRUE(html.ends_with("</html>\n"));
+    }
+}
+
+}  // namespace
+}  // namespace anglerot::report

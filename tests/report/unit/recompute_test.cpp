@@ -1,0 +1,106 @@
+// Rasters reused from image to image give what fresh ones give: nothing of
+// one image leaks into the next, in any order.
+#include "report/recompute.hpp"
+
+#include <gtest/gtest.h>
+
+#include "fixtures.hpp"
+
+namespace anglerot::report {
+namespace {
+
+void expect_same(const Findings& a, const Findings& b) {
+    EXPECT_EQ(a.searched, b.searched);
+    EXPECT_EQ(a.why_not, b.why_not);
+    EXPECT_EQ(a.trace.outcome.end, b.trace.outcome.end);
+    EXPECT_EQ(a.trace.outcome.peak_column, b.trace.outcome.peak_column);
+    EXPECT_EQ(a.trace.outcome.trials, b.trace.outcome.trials);
+    EXPECT_EQ(a.trace.outcome.chosen, b.trace.outcome.chosen);
+    EXPECT_EQ(a.trace.outcome.degrees, b.trace.outcome.degrees);
+    ASSERT_EQ(a.trace.turns.size(), b.trace.turns.size());
+    for (std::size_t i = 0; i < a.trace.turns.size(); ++i) {
+        EXPECT_EQ(a.trace.turns[i].angle, b.trace.turns[i].angle);
+        EXPECT_EQ(a.trace.turns[i].peak, b.trace.turns[i].peak);
+        EXPECT_EQ(a.trace.turns[i].kind, b.trace.turns[i].kind);
+    }
+    ASSERT_EQ(a.pictures.has_value(), b.pictures.has_value());
+    if (a.pictures) {
+        EXPECT_EQ(a.pictures->thumbnail_uri, b.pictures->thumbnail_uri);
+        EXPECT_EQ(a.pictures->strip_before_uri, b.pictures->strip_before_uri);
+        EXPECT_EQ(a.pictures->strip_after_uri, b.pictures->strip_after_uri);
+    }
+}
+
+TEST(Recompute, ReusedRastersGiveWhatFreshOnesGive) {
+    testing::Scratch scratch;
+    // Bright everywhere, then narrower than the strip and mostly null values:
+    // a null leaves its pixel as it was, which must be zero as in a fresh run.
+    std::string bright = "P2\n40 60\n4095\n";
+    for (int i = 0; i < 40 * 60; ++i) bright += "4000\n";
+    std::string narrow = "P2\n12 60\n4095\n";
+    for (int r = 1; r <= 60; ++r) narrow += "10* " + std::to_string(800 + r) + " 1*\n";
+    const std::string images[] = {
+        scratch.write("bright.pgm", bright),
+        scratch.write("narrow.pgm", narrow),
+        testing::source_path("examples/rotain.pgm"),
+        testing::source_path("tests/e2e/cases/search-dark-image/rotain.pgm"),
+        testing::source_path("tests/e2e/cases/search-first-trial-probes-and-turns-back/rotain.pgm"),
+        scratch.write("narrow-again.pgm", narrow),
+    };
+    testing::Rasters reused;
+    for (const std::string& image : images) {
+        SCOPED_TRACE(image);
+        const ImageRow row{image, "0", "", "", "", "", false, {}};
+        testing::Rasters fresh;
+        const Findings expected = fresh.measure(row, true);
+        ASSERT_TRUE(expected.searched) << expected.why_not;
+        expect_same(reused.measure(row, true), expected);
+    }
+}
+
+TEST(Recompute, ParallelGivesWhatOneAtATimeGives) {
+    std::vector<ImageRow> rows;
+    for (const char* image : {"examples/rotain.pgm", "tests/e2e/cases/search-uniform-image/rotain.pgm",
+                              "tests/e2e/cases/search-dark-image/rotain.pgm", "examples/rotain.pgm"})
+        rows.push_back({testing::source_path(image), "0", "", "", "", "", false, {}});
+    rows.push_back({"/no/such.pgm", "2", "", "", "", "", false, {}});
+    const std::vector<bool> detailed = {true, false, true, false, true};
+    const std::vector<Findings> parallel = recompute(rows, detailed, 3);
+    ASSERT_EQ(parallel.size(), rows.size());
+    testing::Rasters one;
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        SCOPED_TRACE(i);
+        expect_same(parallel[i], one.measure(rows[i], detailed[i]));
+    }
+    EXPECT_FALSE(parallel[4].searched);  // its run stopped before the search: not read
+}
+
+TEST(Recompute, NeverOpensWhatIsNotARegularFile) {
+    testing::Scratch scratch;
+    const std::string fifo = scratch.write("placeholder", "") + ".fifo";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    testing::Rasters rasters;
+    // Opening a FIFO without a writer would wait for ever.
+    const Findings f = rasters.measure({fifo, "3", "", "", "", "", false, {}});
+    EXPECT_FALSE(f.searched);
+    EXPECT_EQ(f.why_not, "it is not a regular file now");
+}
+
+}  // namespace
+}  // namespace anglerot::report
+
+namespace anglerot::report {
+namespace {
+
+TEST(Recompute, GivesUpWhenAskedToStop) {
+    const std::vector<ImageRow> rows(6, ImageRow{testing::source_path("examples/rotain.pgm"), "0", "", "", "", "", false, {}});
+    int asked = 0;
+    EXPECT_THROW(recompute(rows, std::vector<bool>(rows.size(), false), 1, [&] { return ++asked == 2; }),
+                 RecomputeStopped);
+    EXPECT_EQ(asked, 2);  // after the second image, not after all six
+    asked = 0;
+    EXPECT_EQ(recompute(rows, std::vector<bool>(rows.size(), false), 2, [&] { return ++asked < 0; }).size(), rows.size());
+}
+
+}  // namespace
+}  // namespace anglerot::report
