@@ -1,0 +1,202 @@
+#include "image/pixel_scan.hpp"
+
+#include <algorithm>
+#include <bit>
+#include <cstddef>
+
+#include "image/digit_scan.hpp"
+
+namespace anglerot::image {
+
+namespace {
+
+constexpr std::ptrdiff_t block = 64;
+constexpr std::ptrdiff_t ahead = 8;  // bytes read beyond a block
+constexpr std::size_t most_blocks = 64;
+// Among digits, blanks and signs, only the digits have this bit set.
+constexpr std::uint64_t digit_bits = 0x1010101010101010u;
+constexpr std::uint64_t digit_values = 0x0F0F0F0F0F0F0F0Fu;
+constexpr std::uint64_t blank_bytes = 0x2020202020202020u;
+
+// The bits below the lowest set bit of `x`; all of them when there is none.
+std::uint64_t below_first(std::uint64_t x) { return (x - 1) & ~x; }
+
+bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+bool is_digit(char c) { return static_cast<unsigned char>(c - '0') < 10; }
+
+// Where the stores go, a run of targets at a time: a run ends with its row or
+// with the statement.
+class Stores {
+public:
+    explicit Stores(const PixelTargets& t)
+        : dst_(t.row + t.column), row_left_(t.width - t.column), items_left_(t.count - t.item + 1), width_(t.width) {
+        start_run();
+    }
+    // False once the last target has been stored.
+    bool put(std::int32_t value) {
+        *dst_++ = value;
+        return dst_ != run_end_ || next_run();
+    }
+    void write_back(PixelTargets& t) {
+        close_run();
+        t.item = t.count - items_left_ + 1;
+        t.column = width_ - static_cast<std::int32_t>(row_left_);
+        t.row = dst_ - t.column;
+    }
+
+private:
+    void start_run() {
+        run_start_ = dst_;
+        run_end_ = dst_ + std::min(row_left_, items_left_);
+    }
+    void close_run() {
+        const std::int64_t stored = dst_ - run_start_;
+        row_left_ -= stored;
+        items_left_ -= stored;
+        if (row_left_ == 0) {
+            dst_ += capacity - width_;
+            row_left_ = width_;
+        }
+        run_start_ = dst_;
+    }
+    bool next_run() {
+        close_run();
+        if (items_left_ == 0) return false;
+        start_run();
+        return true;
+    }
+
+    std::int32_t* dst_;
+    std::int32_t* run_start_ = nullptr;
+    std::int32_t* run_end_ = nullptr;
+    std::int64_t row_left_;
+    std::int64_t items_left_;
+    std::int32_t width_;
+};
+
+class Scan {
+public:
+    Scan(const char* p, const char* end, PixelTargets& targets, InputFile& file)
+        : p_(p), end_(end), resume_(p), stores_(targets), file_(file) {}
+
+    // The blocks from p_ on, `way` classifying them.
+    [[gnu::always_inline]] inline void run(Classifier way) {
+        std::size_t blocks_left = static_cast<std::size_t>((end_ - p_ - ahead) / block);
+        BlockClasses classes[most_blocks];
+        // The first block alone: a scan that stops at once has classified little.
+        classify_blocks(way, p_, 1, classes);
+        if (!values<true>(p_, classes[0])) return;
+        const char* b = p_ + block;
+        --blocks_left;
+        std::size_t batch = 2;
+        while (blocks_left > 0) {
+            const std::size_t n = std::min({batch, blocks_left, most_blocks});
+            classify_blocks(way, b, n, classes);
+            for (std::size_t i = 0; i < n; ++i, b += block)
+                if (!values<false>(b, classes[i])) return;
+            blocks_left -= n;
+            batch = std::min(batch * 2, most_blocks);
+        }
+    }
+
+    const char* finish(PixelTargets& targets) {
+        stores_.write_back(targets);
+        return resume_;
+    }
+
+private:
+    // The eight bytes before `at`, the last one in the top byte. In the first
+    // block they may begin before p_: those bytes read as blanks.
+    template <bool near_start>
+    [[gnu::always_inline]] inline std::uint64_t word_before(const char* at) const {
+        if constexpr (near_start) {
+            const std::ptrdiff_t missing = p_ - (at - 8);
+            if (missing > 0) return load_word(p_) << (8 * missing) | blank_bytes >> (64 - 8 * missing);
+        }
+        return load_word(at - 8);
+    }
+
+    // Stores the values that end in the block at `b`. False when the scan
+    // stops in this block.
+    template <bool near_start>
+    [[gnu::always_inline]] inline bool values(const char* b, const BlockClasses& c) {
+        const std::uint64_t after_digit = c.digits << 1 | digits_before_ >> 63;
+        const std::uint64_t after_sign = c.signs << 1 | signs_before_ >> 63;
+        digits_before_ = c.digits;
+        signs_before_ = c.signs;
+        // A sign must stand between a blank and a digit.
+        std::uint64_t stop = c.others | (after_sign & ~c.digits) | (c.signs & after_digit);
+        // Each line end crossed starts a record, which must not be too long.
+        for (std::uint64_t lf = c.line_feeds & below_first(stop); lf != 0; lf &= lf - 1) {
+            const int at = std::countr_zero(lf);
+            Cursor next{b + at + 1, end_};
+            Failure unused;
+            if (file_.next_record(next, unused) != Outcome::ok) {
+                stop |= std::uint64_t{1} << at;
+                break;
+            }
+        }
+        // Every byte before the first stop is a digit, a blank or a sign, and
+        // every value there is a sign or none and digits between blanks.
+        for (std::uint64_t ends = ~c.digits & after_digit & below_first(stop); ends != 0; ends &= ends - 1) {
+            const char* at = b + std::countr_zero(ends);
+            const std::uint64_t word = word_before<near_start>(at);
+            const std::uint64_t non_digits = ~word & digit_bits;
+            // The digits are the bytes above the last non-digit, the sign or
+            // blank before them; all eight bytes are digits in a value of eight.
+            int first = 0;
+            if (non_digits != 0) [[likely]] {
+                first = (63 - std::countl_zero(non_digits) + 4) / 8;
+            } else if (is_digit(at[-9])) {
+                return false;  // nine digits or more, the general way (at - 9 is not before p_, a blank)
+            }
+            const std::uint32_t magnitude = digit_bytes_value(word & digit_values & (~std::uint64_t{0} << (8 * first)));
+            const std::uint32_t minus = at[first - 9] == '-' ? ~std::uint32_t{0} : 0;
+            const auto value = static_cast<std::int32_t>((magnitude ^ minus) - minus);
+            resume_ = at;
+            if (!stores_.put(value)) return false;
+        }
+        return stop == 0;
+    }
+
+    const char* p_;
+    const char* end_;
+    const char* resume_;
+    Stores stores_;
+    InputFile& file_;
+    // The block before: its last byte in bit 63. The byte before p_ counts
+    // as a blank, as p_ is one.
+    std::uint64_t digits_before_ = 0;
+    std::uint64_t signs_before_ = 0;
+};
+
+const char* scan_portable(const char* p, const char* end, PixelTargets& targets, InputFile& file, Classifier way) {
+    Scan scan(p, end, targets, file);
+    scan.run(way);
+    return scan.finish(targets);
+}
+
+#if (defined(__x86_64__) || defined(__i386__)) && defined(__GNUC__)
+#define ANGLEROT_BMI_SCAN 1
+// The same, with the bit instructions that come with AVX2.
+__attribute__((target("avx2,bmi,bmi2"))) const char* scan_bmi(const char* p, const char* end, PixelTargets& targets,
+                                                              InputFile& file, Classifier way) {
+    Scan scan(p, end, targets, file);
+    scan.run(way);
+    return scan.finish(targets);
+}
+#endif
+
+}  // namespace
+
+const char* scan_plain_values(const char* p, const char* end, PixelTargets& targets, InputFile& file,
+                              Classifier way) {
+    if (targets.item > targets.count || end - p < block + ahead || !is_blank(*p)) return p;
+#if defined(ANGLEROT_BMI_SCAN)
+    if (way == Classifier::avx2) return scan_bmi(p, end, targets, file, way);
+#endif
+    return scan_portable(p, end, targets, file, way);
+}
+
+}  // namespace anglerot::image
