@@ -19,6 +19,7 @@ void classify_plain(const char* p, std::size_t blocks, BlockClasses* out) {
                 c.digits |= bit;
             } else if (byte == '+' || byte == '-') {
                 c.signs |= bit;
+                if (byte == '-') c.minus |= bit;
             } else if (byte == '\n') {
                 c.line_feeds |= bit;
             } else if (byte != ' ' && byte != '\t' && byte != '\r') {
@@ -31,21 +32,23 @@ void classify_plain(const char* p, std::size_t blocks, BlockClasses* out) {
 
 #if defined(ANGLEROT_X86)
 
-// 16 bytes: digits, signs, others, line feeds, as four 16-bit masks.
-struct Masks16 {
-    std::uint32_t digits, signs, others, line_feeds;
+// 16 or 32 bytes, a bit each.
+struct Masks {
+    std::uint32_t digits, signs, minus, others, line_feeds;
 };
 
-inline Masks16 classify_16(__m128i bytes) {
+inline Masks classify_16(__m128i bytes) {
     const __m128i from_zero = _mm_sub_epi8(bytes, _mm_set1_epi8('0'));
     const __m128i digit = _mm_cmpeq_epi8(_mm_min_epu8(from_zero, _mm_set1_epi8(9)), from_zero);
-    const __m128i sign = _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('+')), _mm_cmpeq_epi8(bytes, _mm_set1_epi8('-')));
+    const __m128i minus = _mm_cmpeq_epi8(bytes, _mm_set1_epi8('-'));
+    const __m128i sign = _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('+')), minus);
     const __m128i line_feed = _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\n'));
     const __m128i blank = _mm_or_si128(
         _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(' ')), _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\t'))),
         _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('\r')), line_feed));
     const __m128i known = _mm_or_si128(_mm_or_si128(digit, sign), blank);
     return {static_cast<std::uint32_t>(_mm_movemask_epi8(digit)), static_cast<std::uint32_t>(_mm_movemask_epi8(sign)),
+            static_cast<std::uint32_t>(_mm_movemask_epi8(minus)),
             static_cast<std::uint32_t>(_mm_movemask_epi8(known)) ^ 0xFFFFu,
             static_cast<std::uint32_t>(_mm_movemask_epi8(line_feed))};
 }
@@ -54,10 +57,11 @@ void classify_sse2(const char* p, std::size_t blocks, BlockClasses* out) {
     for (std::size_t b = 0; b < blocks; ++b, p += 64) {
         BlockClasses c{};
         for (int part = 0; part < 4; ++part) {
-            const Masks16 m = classify_16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * part)));
+            const Masks m = classify_16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * part)));
             const int shift = 16 * part;
             c.digits |= std::uint64_t{m.digits} << shift;
             c.signs |= std::uint64_t{m.signs} << shift;
+            c.minus |= std::uint64_t{m.minus} << shift;
             c.others |= std::uint64_t{m.others} << shift;
             c.line_feeds |= std::uint64_t{m.line_feeds} << shift;
         }
@@ -68,15 +72,11 @@ void classify_sse2(const char* p, std::size_t blocks, BlockClasses* out) {
 #if defined(__GNUC__)
 #define ANGLEROT_AVX2 1
 
-struct Masks32 {
-    std::uint32_t digits, signs, others, line_feeds;
-};
-
-__attribute__((target("avx2"))) inline Masks32 classify_32(__m256i bytes) {
+__attribute__((target("avx2"))) inline Masks classify_32(__m256i bytes) {
     const __m256i from_zero = _mm256_sub_epi8(bytes, _mm256_set1_epi8('0'));
     const __m256i digit = _mm256_cmpeq_epi8(_mm256_min_epu8(from_zero, _mm256_set1_epi8(9)), from_zero);
-    const __m256i sign =
-        _mm256_or_si256(_mm256_cmpeq_epi8(bytes, _mm256_set1_epi8('+')), _mm256_cmpeq_epi8(bytes, _mm256_set1_epi8('-')));
+    const __m256i minus = _mm256_cmpeq_epi8(bytes, _mm256_set1_epi8('-'));
+    const __m256i sign = _mm256_or_si256(_mm256_cmpeq_epi8(bytes, _mm256_set1_epi8('+')), minus);
     const __m256i line_feed = _mm256_cmpeq_epi8(bytes, _mm256_set1_epi8('\n'));
     const __m256i blank = _mm256_or_si256(
         _mm256_or_si256(_mm256_cmpeq_epi8(bytes, _mm256_set1_epi8(' ')), _mm256_cmpeq_epi8(bytes, _mm256_set1_epi8('\t'))),
@@ -84,15 +84,17 @@ __attribute__((target("avx2"))) inline Masks32 classify_32(__m256i bytes) {
     const __m256i known = _mm256_or_si256(_mm256_or_si256(digit, sign), blank);
     return {static_cast<std::uint32_t>(_mm256_movemask_epi8(digit)),
             static_cast<std::uint32_t>(_mm256_movemask_epi8(sign)),
+            static_cast<std::uint32_t>(_mm256_movemask_epi8(minus)),
             ~static_cast<std::uint32_t>(_mm256_movemask_epi8(known)),
             static_cast<std::uint32_t>(_mm256_movemask_epi8(line_feed))};
 }
 
 __attribute__((target("avx2"))) void classify_avx2(const char* p, std::size_t blocks, BlockClasses* out) {
     for (std::size_t b = 0; b < blocks; ++b, p += 64) {
-        const Masks32 low = classify_32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)));
-        const Masks32 high = classify_32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32)));
+        const Masks low = classify_32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)));
+        const Masks high = classify_32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32)));
         out[b] = BlockClasses{low.digits | std::uint64_t{high.digits} << 32, low.signs | std::uint64_t{high.signs} << 32,
+                              low.minus | std::uint64_t{high.minus} << 32,
                               low.others | std::uint64_t{high.others} << 32,
                               low.line_feeds | std::uint64_t{high.line_feeds} << 32};
     }

@@ -11,6 +11,7 @@ namespace anglerot::image {
 struct BlockClasses {
     std::uint64_t digits;      // '0' to '9'
     std::uint64_t signs;       // '+' and '-'
+    std::uint64_t minus;       // '-'
     std::uint64_t others;      // neither a digit, a sign nor a blank (space, tab, CR, LF)
     std::uint64_t line_feeds;  // the record ends among the blanks
 };

@@ -121,12 +121,15 @@ private:
     // stops in this block.
     template <bool near_start>
     [[gnu::always_inline]] inline bool values(const char* b, const BlockClasses& c) {
-        const std::uint64_t after_digit = c.digits << 1 | digits_before_ >> 63;
+        const std::uint64_t digits = c.digits;
+        const std::uint64_t after_digit = digits << 1 | digits_before_ >> 63;
         const std::uint64_t after_sign = c.signs << 1 | signs_before_ >> 63;
-        digits_before_ = c.digits;
+        const std::uint64_t after_minus = c.minus << 1 | minus_before_ >> 63;
+        digits_before_ = digits;
         signs_before_ = c.signs;
+        minus_before_ = c.minus;
         // A sign must stand between a blank and a digit.
-        std::uint64_t stop = c.others | (after_sign & ~c.digits) | (c.signs & after_digit);
+        std::uint64_t stop = c.others | (after_sign & ~digits) | (c.signs & after_digit);
         // Each line end crossed starts a record, which must not be too long.
         for (std::uint64_t lf = c.line_feeds & below_first(stop); lf != 0; lf &= lf - 1) {
             const int at = std::countr_zero(lf);
@@ -137,27 +140,45 @@ private:
                 break;
             }
         }
+        // The first digit of a negative value, added to its run of digits,
+        // carries to the byte after the run (perhaps in a later block).
+        const std::uint64_t negative_firsts = digits & ~after_digit & after_minus;
+        const std::uint64_t partial = digits + negative_firsts;
+        const std::uint64_t sum = partial + negative_carry_;
+        negative_carry_ = static_cast<std::uint64_t>(partial < digits) | static_cast<std::uint64_t>(sum < partial);
+        const std::uint64_t negative_ends = sum & ~digits;
         // Every byte before the first stop is a digit, a blank or a sign, and
         // every value there is a sign or none and digits between blanks.
-        for (std::uint64_t ends = ~c.digits & after_digit & below_first(stop); ends != 0; ends &= ends - 1) {
-            const char* at = b + std::countr_zero(ends);
+        const std::uint64_t ends = ~digits & after_digit & below_first(stop);
+        const bool stored = negative_ends == 0 ? store<near_start, false>(b, ends, 0)
+                                               : store<near_start, true>(b, ends, negative_ends);
+        return stored && stop == 0;
+    }
+
+    template <bool near_start, bool with_signs>
+    [[gnu::always_inline]] inline bool store(const char* b, std::uint64_t ends, std::uint64_t negative_ends) {
+        for (; ends != 0; ends &= ends - 1) {
+            const int end = std::countr_zero(ends);
+            const char* at = b + end;
             const std::uint64_t word = word_before<near_start>(at);
             const std::uint64_t non_digits = ~word & digit_bits;
-            // The digits are the bytes above the last non-digit, the sign or
-            // blank before them; all eight bytes are digits in a value of eight.
-            int first = 0;
+            // The digits are the bytes above the last non-digit; all eight
+            // bytes are digits in a value of eight.
+            int below = 0;
             if (non_digits != 0) [[likely]] {
-                first = (63 - std::countl_zero(non_digits) + 4) / 8;
+                below = std::bit_width(non_digits) + 3;  // 8 times the bytes below the first digit
             } else if (is_digit(at[-9])) {
                 return false;  // nine digits or more, the general way (at - 9 is not before p_, a blank)
             }
-            const std::uint32_t magnitude = digit_bytes_value(word & digit_values & (~std::uint64_t{0} << (8 * first)));
-            const std::uint32_t minus = at[first - 9] == '-' ? ~std::uint32_t{0} : 0;
-            const auto value = static_cast<std::int32_t>((magnitude ^ minus) - minus);
+            std::uint32_t value = digit_bytes_value(word & digit_values & (~std::uint64_t{0} << below));
+            if constexpr (with_signs) {
+                const std::uint32_t minus = 0u - static_cast<std::uint32_t>((negative_ends >> end) & 1);
+                value = (value ^ minus) - minus;
+            }
             resume_ = at;
-            if (!stores_.put(value)) return false;
+            if (!stores_.put(static_cast<std::int32_t>(value))) return false;
         }
-        return stop == 0;
+        return true;
     }
 
     const char* p_;
@@ -169,6 +190,8 @@ private:
     // as a blank, as p_ is one.
     std::uint64_t digits_before_ = 0;
     std::uint64_t signs_before_ = 0;
+    std::uint64_t minus_before_ = 0;
+    std::uint64_t negative_carry_ = 0;
 };
 
 const char* scan_portable(const char* p, const char* end, PixelTargets& targets, InputFile& file, Classifier way) {
