@@ -6,6 +6,10 @@
 
 #include "image/digit_scan.hpp"
 
+#if (defined(__x86_64__) || defined(__i386__)) && defined(__GNUC__)
+#include <immintrin.h>
+#endif
+
 namespace anglerot::image {
 
 namespace {
@@ -36,6 +40,14 @@ public:
     // False once the last target has been stored.
     bool put(std::int32_t value) {
         *dst_++ = value;
+        return dst_ != run_end_ || next_run();
+    }
+    // The targets left in the run, and where they are; advance() passes
+    // over `count` of them once they are stored, false after the last.
+    std::int64_t room() const { return run_end_ - dst_; }
+    std::int32_t* dst() const { return dst_; }
+    bool advance(std::int64_t count) {
+        dst_ += count;
         return dst_ != run_end_ || next_run();
     }
     void write_back(PixelTargets& t) {
@@ -75,6 +87,41 @@ private:
     std::int32_t width_;
 };
 
+#if (defined(__x86_64__) || defined(__i386__)) && defined(__GNUC__)
+#define ANGLEROT_WIDE_SCAN 1
+
+// Four values from their digit words (see Scan::store_wide) into
+// out[0, count), negated where `minus` has a bit when `with_signs`.
+template <bool with_signs>
+__attribute__((target("avx2"), always_inline)) inline void convert_4(const std::uint64_t* words, std::uint64_t minus,
+                                                                     std::int32_t* out, int count) {
+    // One load per word: the words were just stored one by one, and a wide
+    // load of them would wait for the stores to reach the cache.
+    const __m128i low = _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(words)),
+                                           _mm_loadl_epi64(reinterpret_cast<const __m128i*>(words + 1)));
+    const __m128i high = _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(words + 2)),
+                                            _mm_loadl_epi64(reinterpret_cast<const __m128i*>(words + 3)));
+    __m256i w = _mm256_and_si256(_mm256_inserti128_si256(_mm256_castsi128_si256(low), high, 1), _mm256_set1_epi8(0x0F));
+    w = _mm256_maddubs_epi16(w, _mm256_set1_epi16(0x010A));   // pairs: 10 times the first digit plus the second
+    w = _mm256_madd_epi16(w, _mm256_set1_epi32(0x00010064));  // quads: 100 times the first pair plus the second
+    w = _mm256_add_epi64(_mm256_mul_epu32(w, _mm256_set1_epi32(10000)), _mm256_srli_epi64(w, 32));
+    __m128i values = _mm256_castsi256_si128(_mm256_permutevar8x32_epi32(w, _mm256_setr_epi32(0, 2, 4, 6, 0, 2, 4, 6)));
+    if constexpr (with_signs) {
+        const __m128i lanes = _mm_setr_epi32(1, 2, 4, 8);
+        const __m128i negative =
+            _mm_cmpeq_epi32(_mm_and_si128(_mm_set1_epi32(static_cast<int>(minus & 15)), lanes), lanes);
+        values = _mm_sub_epi32(_mm_xor_si128(values, negative), negative);
+    }
+    if (count == 4) {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out), values);
+    } else {
+        const __m128i stored = _mm_cmpgt_epi32(_mm_set1_epi32(count), _mm_setr_epi32(0, 1, 2, 3));
+        _mm_maskstore_epi32(out, stored, values);
+    }
+}
+#endif
+
+template <bool wide>
 class Scan {
 public:
     Scan(const char* p, const char* end, PixelTargets& targets, InputFile& file)
@@ -150,10 +197,63 @@ private:
         // Every byte before the first stop is a digit, a blank or a sign, and
         // every value there is a sign or none and digits between blanks.
         const std::uint64_t ends = ~digits & after_digit & below_first(stop);
+#if defined(ANGLEROT_WIDE_SCAN)
+        if constexpr (wide) return store_wide<near_start>(b, ends, negative_ends) && stop == 0;
+#endif
         const bool stored = negative_ends == 0 ? store<near_start, false>(b, ends, 0)
                                                : store<near_start, true>(b, ends, negative_ends);
         return stored && stop == 0;
     }
+
+#if defined(ANGLEROT_WIDE_SCAN)
+    // The same as store(), the values of a block gathered first as words of
+    // their digits (the bytes before the first digit cleared), then converted
+    // and stored four at a time.
+    template <bool near_start>
+    __attribute__((target("avx2,bmi,bmi2"))) bool store_wide(const char* b, std::uint64_t ends,
+                                                            std::uint64_t negative_ends) {
+        int n = 0;
+        bool whole = true;  // every value that ends in the block gathered
+        const char* last = nullptr;
+        for (std::uint64_t left = ends; left != 0; left &= left - 1) {
+            const char* at = b + std::countr_zero(left);
+            const std::uint64_t word = word_before<near_start>(at);
+            const std::uint64_t non_digits = ~word & digit_bits;
+            std::uint64_t keep = ~std::uint64_t{0};
+            if (non_digits != 0) [[likely]] {
+                // Above the bit of the last non-digit, from the next byte on.
+                keep <<= (63 ^ __builtin_clzll(non_digits)) + 4;
+            } else if (is_digit(at[-9])) {
+                whole = false;
+                break;
+            }
+            words_[n++] = word & keep;
+            last = at;
+        }
+        if (n == 0) return whole;
+        const std::uint64_t minus = negative_ends == 0 ? 0 : _pext_u64(negative_ends, ends);
+        for (int i = 0; i < n;) {
+            const int count = static_cast<int>(std::min<std::int64_t>(n - i, stores_.room()));
+            std::int32_t* const out = stores_.dst();
+            if (minus == 0) {
+                for (int j = 0; j < count; j += 4) convert_4<false>(words_ + i + j, 0, out + j, std::min(4, count - j));
+            } else {
+                for (int j = 0; j < count; j += 4)
+                    convert_4<true>(words_ + i + j, minus >> (i + j), out + j, std::min(4, count - j));
+            }
+            i += count;
+            if (!stores_.advance(count)) {
+                // The last target: the scan ends after its value.
+                std::uint64_t left = ends;
+                for (int k = 1; k < i; ++k) left &= left - 1;
+                resume_ = b + std::countr_zero(left);
+                return false;
+            }
+        }
+        resume_ = last;
+        return whole;
+    }
+#endif
 
     template <bool near_start, bool with_signs>
     [[gnu::always_inline]] inline bool store(const char* b, std::uint64_t ends, std::uint64_t negative_ends) {
@@ -192,20 +292,22 @@ private:
     std::uint64_t signs_before_ = 0;
     std::uint64_t minus_before_ = 0;
     std::uint64_t negative_carry_ = 0;
+    // A block's values as words of digits, and room for a last group of four.
+    std::uint64_t words_[block / 2 + 4] = {};
 };
 
 const char* scan_portable(const char* p, const char* end, PixelTargets& targets, InputFile& file, Classifier way) {
-    Scan scan(p, end, targets, file);
+    Scan<false> scan(p, end, targets, file);
     scan.run(way);
     return scan.finish(targets);
 }
 
-#if (defined(__x86_64__) || defined(__i386__)) && defined(__GNUC__)
-#define ANGLEROT_BMI_SCAN 1
-// The same, with the bit instructions that come with AVX2.
-__attribute__((target("avx2,bmi,bmi2"))) const char* scan_bmi(const char* p, const char* end, PixelTargets& targets,
-                                                              InputFile& file, Classifier way) {
-    Scan scan(p, end, targets, file);
+#if defined(ANGLEROT_WIDE_SCAN)
+// The same with AVX2 and the bit instructions that come with it.
+__attribute__((target("avx2,bmi,bmi2"), flatten)) const char* scan_wide(const char* p, const char* end,
+                                                                        PixelTargets& targets, InputFile& file,
+                                                                        Classifier way) {
+    Scan<true> scan(p, end, targets, file);
     scan.run(way);
     return scan.finish(targets);
 }
@@ -216,8 +318,8 @@ __attribute__((target("avx2,bmi,bmi2"))) const char* scan_bmi(const char* p, con
 const char* scan_plain_values(const char* p, const char* end, PixelTargets& targets, InputFile& file,
                               Classifier way) {
     if (targets.item > targets.count || end - p < block + ahead || !is_blank(*p)) return p;
-#if defined(ANGLEROT_BMI_SCAN)
-    if (way == Classifier::avx2) return scan_bmi(p, end, targets, file, way);
+#if defined(ANGLEROT_WIDE_SCAN)
+    if (way == Classifier::avx2) return scan_wide(p, end, targets, file, way);
 #endif
     return scan_portable(p, end, targets, file, way);
 }
