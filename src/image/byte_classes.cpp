@@ -78,9 +78,11 @@ __attribute__((target("avx2"))) inline Masks classify_32(__m256i bytes) {
     const __m256i minus = _mm256_cmpeq_epi8(bytes, _mm256_set1_epi8('-'));
     const __m256i sign = _mm256_or_si256(_mm256_cmpeq_epi8(bytes, _mm256_set1_epi8('+')), minus);
     const __m256i line_feed = _mm256_cmpeq_epi8(bytes, _mm256_set1_epi8('\n'));
-    const __m256i blank = _mm256_or_si256(
-        _mm256_or_si256(_mm256_cmpeq_epi8(bytes, _mm256_set1_epi8(' ')), _mm256_cmpeq_epi8(bytes, _mm256_set1_epi8('\t'))),
-        _mm256_or_si256(_mm256_cmpeq_epi8(bytes, _mm256_set1_epi8('\r')), line_feed));
+    // Each blank stands in the table at its low four bits; any other byte
+    // finds something else there (or zero, from its top bit).
+    const __m256i blanks = _mm256_setr_epi8(' ', 0, 0, 0, 0, 0, 0, 0, 0, '\t', '\n', 0, 0, '\r', 0, 0,  //
+                                            ' ', 0, 0, 0, 0, 0, 0, 0, 0, '\t', '\n', 0, 0, '\r', 0, 0);
+    const __m256i blank = _mm256_cmpeq_epi8(_mm256_shuffle_epi8(blanks, bytes), bytes);
     const __m256i known = _mm256_or_si256(_mm256_or_si256(digit, sign), blank);
     return {static_cast<std::uint32_t>(_mm256_movemask_epi8(digit)),
             static_cast<std::uint32_t>(_mm256_movemask_epi8(sign)),

@@ -90,34 +90,38 @@ private:
 #if (defined(__x86_64__) || defined(__i386__)) && defined(__GNUC__)
 #define ANGLEROT_WIDE_SCAN 1
 
-// Four values from their digit words (see Scan::store_wide) into
-// out[0, count), negated where `minus` has a bit when `with_signs`.
-template <bool with_signs>
-__attribute__((target("avx2"), always_inline)) inline void convert_4(const std::uint64_t* words, std::uint64_t minus,
-                                                                     std::int32_t* out, int count) {
+// Four digit words as the pairs of four-digit quads they hold.
+__attribute__((target("avx2"), always_inline)) inline __m256i quads_4(const std::uint64_t* w) {
     // One load per word: the words were just stored one by one, and a wide
     // load of them would wait for the stores to reach the cache.
-    const __m128i low = _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(words)),
-                                           _mm_loadl_epi64(reinterpret_cast<const __m128i*>(words + 1)));
-    const __m128i high = _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(words + 2)),
-                                            _mm_loadl_epi64(reinterpret_cast<const __m128i*>(words + 3)));
-    __m256i w = _mm256_and_si256(_mm256_inserti128_si256(_mm256_castsi128_si256(low), high, 1), _mm256_set1_epi8(0x0F));
-    w = _mm256_maddubs_epi16(w, _mm256_set1_epi16(0x010A));   // pairs: 10 times the first digit plus the second
-    w = _mm256_madd_epi16(w, _mm256_set1_epi32(0x00010064));  // quads: 100 times the first pair plus the second
-    w = _mm256_add_epi64(_mm256_mul_epu32(w, _mm256_set1_epi32(10000)), _mm256_srli_epi64(w, 32));
-    __m128i values = _mm256_castsi256_si128(_mm256_permutevar8x32_epi32(w, _mm256_setr_epi32(0, 2, 4, 6, 0, 2, 4, 6)));
+    const __m128i low = _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(w)),
+                                           _mm_loadl_epi64(reinterpret_cast<const __m128i*>(w + 1)));
+    const __m128i high = _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(w + 2)),
+                                            _mm_loadl_epi64(reinterpret_cast<const __m128i*>(w + 3)));
+    __m256i v =
+        _mm256_and_si256(_mm256_inserti128_si256(_mm256_castsi128_si256(low), high, 1), _mm256_set1_epi8(0x0F));
+    v = _mm256_maddubs_epi16(v, _mm256_set1_epi16(0x010A));      // pairs: 10 times the first digit plus the second
+    return _mm256_madd_epi16(v, _mm256_set1_epi32(0x00010064));  // quads: 100 times the first pair plus the second
+}
+
+// Eight values from their digit words (see Scan::store_wide) into
+// out[0, count), negated where `minus` has a bit when `with_signs`; a count
+// of 0 or less stores nothing.
+template <bool with_signs>
+__attribute__((target("avx2"), always_inline)) inline void convert_8(const std::uint64_t* words, std::uint64_t minus,
+                                                                     std::int32_t* out, int count) {
+    // Quads fit 16 bits: packed, 10000 times the first quad plus the second,
+    // then back in order (the pack works within each half).
+    __m256i values = _mm256_madd_epi16(_mm256_packus_epi32(quads_4(words), quads_4(words + 4)), _mm256_set1_epi32(0x0001'2710));
+    values = _mm256_permutevar8x32_epi32(values, _mm256_setr_epi32(0, 1, 4, 5, 2, 3, 6, 7));
     if constexpr (with_signs) {
-        const __m128i lanes = _mm_setr_epi32(1, 2, 4, 8);
-        const __m128i negative =
-            _mm_cmpeq_epi32(_mm_and_si128(_mm_set1_epi32(static_cast<int>(minus & 15)), lanes), lanes);
-        values = _mm_sub_epi32(_mm_xor_si128(values, negative), negative);
+        const __m256i lanes = _mm256_setr_epi32(1, 2, 4, 8, 16, 32, 64, 128);
+        const __m256i negative =
+            _mm256_cmpeq_epi32(_mm256_and_si256(_mm256_set1_epi32(static_cast<int>(minus & 255)), lanes), lanes);
+        values = _mm256_sub_epi32(_mm256_xor_si256(values, negative), negative);
     }
-    if (count == 4) {
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out), values);
-    } else {
-        const __m128i stored = _mm_cmpgt_epi32(_mm_set1_epi32(count), _mm_setr_epi32(0, 1, 2, 3));
-        _mm_maskstore_epi32(out, stored, values);
-    }
+    const __m256i stored = _mm256_cmpgt_epi32(_mm256_set1_epi32(count), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
+    _mm256_maskstore_epi32(out, stored, values);
 }
 #endif
 
@@ -212,10 +216,10 @@ private:
     template <bool near_start>
     __attribute__((target("avx2,bmi,bmi2"))) bool store_wide(const char* b, std::uint64_t ends,
                                                             std::uint64_t negative_ends) {
-        int n = 0;
+        std::uint64_t* word_end = words_;
         bool whole = true;  // every value that ends in the block gathered
-        const char* last = nullptr;
-        for (std::uint64_t left = ends; left != 0; left &= left - 1) {
+        std::uint64_t left = ends;
+        for (; left != 0; left &= left - 1) {
             const char* at = b + std::countr_zero(left);
             const std::uint64_t word = word_before<near_start>(at);
             const std::uint64_t non_digits = ~word & digit_bits;
@@ -227,26 +231,41 @@ private:
                 whole = false;
                 break;
             }
-            words_[n++] = word & keep;
-            last = at;
+            *word_end++ = word & keep;
         }
+        const int n = static_cast<int>(word_end - words_);
         if (n == 0) return whole;
-        const std::uint64_t minus = negative_ends == 0 ? 0 : _pext_u64(negative_ends, ends);
+        // The values gathered end where the ends not gathered begin.
+        const std::uint64_t gathered = ends & ~left;
+        const char* const last = b + (63 ^ __builtin_clzll(gathered));
+        const std::uint64_t minus = negative_ends == 0 ? 0 : _pext_u64(negative_ends, gathered);
+        if (n <= 16 && stores_.room() >= 16) {
+            // Two groups whatever the count: no branch to miss.
+            std::int32_t* const out = stores_.dst();
+            if (minus == 0) {
+                convert_8<false>(words_, 0, out, n);
+                convert_8<false>(words_ + 8, 0, out + 8, n - 8);
+            } else {
+                convert_8<true>(words_, minus, out, n);
+                convert_8<true>(words_ + 8, minus >> 8, out + 8, n - 8);
+            }
+            resume_ = last;
+            return stores_.advance(n) && whole;
+        }
         for (int i = 0; i < n;) {
             const int count = static_cast<int>(std::min<std::int64_t>(n - i, stores_.room()));
             std::int32_t* const out = stores_.dst();
             if (minus == 0) {
-                for (int j = 0; j < count; j += 4) convert_4<false>(words_ + i + j, 0, out + j, std::min(4, count - j));
+                for (int j = 0; j < count; j += 8) convert_8<false>(words_ + i + j, 0, out + j, count - j);
             } else {
-                for (int j = 0; j < count; j += 4)
-                    convert_4<true>(words_ + i + j, minus >> (i + j), out + j, std::min(4, count - j));
+                for (int j = 0; j < count; j += 8) convert_8<true>(words_ + i + j, minus >> (i + j), out + j, count - j);
             }
             i += count;
             if (!stores_.advance(count)) {
                 // The last target: the scan ends after its value.
-                std::uint64_t left = ends;
-                for (int k = 1; k < i; ++k) left &= left - 1;
-                resume_ = b + std::countr_zero(left);
+                std::uint64_t rest = ends;
+                for (int k = 1; k < i; ++k) rest &= rest - 1;
+                resume_ = b + std::countr_zero(rest);
                 return false;
             }
         }
@@ -292,8 +311,8 @@ private:
     std::uint64_t signs_before_ = 0;
     std::uint64_t minus_before_ = 0;
     std::uint64_t negative_carry_ = 0;
-    // A block's values as words of digits, and room for a last group of four.
-    std::uint64_t words_[block / 2 + 4] = {};
+    // A block's values as words of digits, and room for a last group of eight.
+    std::uint64_t words_[block / 2 + 8] = {};
 };
 
 const char* scan_portable(const char* p, const char* end, PixelTargets& targets, InputFile& file, Classifier way) {
