@@ -9,8 +9,13 @@ namespace anglerot::image {
 
 namespace {
 
+// Text not yet read comes from memory, not the cache: asking for the block
+// a batch ahead lets it arrive while this one is scanned.
+constexpr std::size_t prefetch_ahead = 4096;
+
 void classify_plain(const char* p, std::size_t blocks, BlockClasses* out) {
     for (std::size_t b = 0; b < blocks; ++b, p += 64) {
+        __builtin_prefetch(p + prefetch_ahead);
         BlockClasses c{};
         for (int i = 0; i < 64; ++i) {
             const auto byte = static_cast<unsigned char>(p[i]);
@@ -55,6 +60,7 @@ inline Masks classify_16(__m128i bytes) {
 
 void classify_sse2(const char* p, std::size_t blocks, BlockClasses* out) {
     for (std::size_t b = 0; b < blocks; ++b, p += 64) {
+        __builtin_prefetch(p + prefetch_ahead);
         BlockClasses c{};
         for (int part = 0; part < 4; ++part) {
             const Masks m = classify_16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * part)));
@@ -93,6 +99,7 @@ __attribute__((target("avx2"))) inline Masks classify_32(__m256i bytes) {
 
 __attribute__((target("avx2"))) void classify_avx2(const char* p, std::size_t blocks, BlockClasses* out) {
     for (std::size_t b = 0; b < blocks; ++b, p += 64) {
+        __builtin_prefetch(p + prefetch_ahead);
         const Masks low = classify_32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)));
         const Masks high = classify_32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32)));
         out[b] = BlockClasses{low.digits | std::uint64_t{high.digits} << 32, low.signs | std::uint64_t{high.signs} << 32,
