@@ -5,10 +5,7 @@
 #include <cstddef>
 
 #include "image/digit_scan.hpp"
-
-#if (defined(__x86_64__) || defined(__i386__)) && defined(__GNUC__)
-#include <immintrin.h>
-#endif
+#include "image/wide_convert.hpp"
 
 namespace anglerot::image {
 
@@ -86,44 +83,6 @@ private:
     std::int64_t items_left_;
     std::int32_t width_;
 };
-
-#if (defined(__x86_64__) || defined(__i386__)) && defined(__GNUC__)
-#define ANGLEROT_WIDE_SCAN 1
-
-// Four digit words as the pairs of four-digit quads they hold.
-__attribute__((target("avx2"), always_inline)) inline __m256i quads_4(const std::uint64_t* w) {
-    // One load per word: the words were just stored one by one, and a wide
-    // load of them would wait for the stores to reach the cache.
-    const __m128i low = _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(w)),
-                                           _mm_loadl_epi64(reinterpret_cast<const __m128i*>(w + 1)));
-    const __m128i high = _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(w + 2)),
-                                            _mm_loadl_epi64(reinterpret_cast<const __m128i*>(w + 3)));
-    __m256i v =
-        _mm256_and_si256(_mm256_inserti128_si256(_mm256_castsi128_si256(low), high, 1), _mm256_set1_epi8(0x0F));
-    v = _mm256_maddubs_epi16(v, _mm256_set1_epi16(0x010A));      // pairs: 10 times the first digit plus the second
-    return _mm256_madd_epi16(v, _mm256_set1_epi32(0x00010064));  // quads: 100 times the first pair plus the second
-}
-
-// Eight values from their digit words (see Scan::store_wide) into
-// out[0, count), negated where `minus` has a bit when `with_signs`; a count
-// of 0 or less stores nothing.
-template <bool with_signs>
-__attribute__((target("avx2"), always_inline)) inline void convert_8(const std::uint64_t* words, std::uint64_t minus,
-                                                                     std::int32_t* out, int count) {
-    // Quads fit 16 bits: packed, 10000 times the first quad plus the second,
-    // then back in order (the pack works within each half).
-    __m256i values = _mm256_madd_epi16(_mm256_packus_epi32(quads_4(words), quads_4(words + 4)), _mm256_set1_epi32(0x0001'2710));
-    values = _mm256_permutevar8x32_epi32(values, _mm256_setr_epi32(0, 1, 4, 5, 2, 3, 6, 7));
-    if constexpr (with_signs) {
-        const __m256i lanes = _mm256_setr_epi32(1, 2, 4, 8, 16, 32, 64, 128);
-        const __m256i negative =
-            _mm256_cmpeq_epi32(_mm256_and_si256(_mm256_set1_epi32(static_cast<int>(minus & 255)), lanes), lanes);
-        values = _mm256_sub_epi32(_mm256_xor_si256(values, negative), negative);
-    }
-    const __m256i stored = _mm256_cmpgt_epi32(_mm256_set1_epi32(count), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
-    _mm256_maskstore_epi32(out, stored, values);
-}
-#endif
 
 template <bool wide>
 class Scan {
@@ -212,7 +171,7 @@ private:
 #if defined(ANGLEROT_WIDE_SCAN)
     // The same as store(), the values of a block gathered first as words of
     // their digits (the bytes before the first digit cleared), then converted
-    // and stored four at a time.
+    // and stored eight at a time.
     template <bool near_start>
     __attribute__((target("avx2,bmi,bmi2"))) bool store_wide(const char* b, std::uint64_t ends,
                                                             std::uint64_t negative_ends) {
