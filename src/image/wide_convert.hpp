@@ -26,15 +26,15 @@ __attribute__((target("avx2"), always_inline)) inline __m256i quads_4(const std:
     return _mm256_madd_epi16(v, _mm256_set1_epi32(0x00010064));  // quads: 100 times the first pair plus the second
 }
 
-// Eight values from their digit words into
-// out[0, count), negated where `minus` has a bit when `with_signs`; a count
-// of 0 or less stores nothing.
+// Eight values from their digit words into out[0, count), negated where
+// `minus` has a bit when `with_signs`; a count of 0 or less stores nothing.
 template <bool with_signs>
 __attribute__((target("avx2"), always_inline)) inline void convert_8(const std::uint64_t* words, std::uint64_t minus,
                                                                      std::int32_t* out, int count) {
     // Quads fit 16 bits: packed, 10000 times the first quad plus the second,
     // then back in order (the pack works within each half).
-    __m256i values = _mm256_madd_epi16(_mm256_packus_epi32(quads_4(words), quads_4(words + 4)), _mm256_set1_epi32(0x0001'2710));
+    __m256i values = _mm256_packus_epi32(quads_4(words), quads_4(words + 4));
+    values = _mm256_madd_epi16(values, _mm256_set1_epi32(0x0001'2710));
     values = _mm256_permutevar8x32_epi32(values, _mm256_setr_epi32(0, 1, 4, 5, 2, 3, 6, 7));
     if constexpr (with_signs) {
         const __m256i lanes = _mm256_setr_epi32(1, 2, 4, 8, 16, 32, 64, 128);
@@ -45,6 +45,7 @@ __attribute__((target("avx2"), always_inline)) inline void convert_8(const std::
     const __m256i stored = _mm256_cmpgt_epi32(_mm256_set1_epi32(count), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
     _mm256_maskstore_epi32(out, stored, values);
 }
+
 }  // namespace anglerot::image
 
 #endif
