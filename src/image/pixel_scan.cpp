@@ -296,6 +296,17 @@ __attribute__((target("avx2,bmi,bmi2"), flatten)) const char* scan_wide(const ch
 const char* scan_plain_values(const char* p, const char* end, PixelTargets& targets, InputFile& file,
                               Classifier way) {
     if (targets.item > targets.count || end - p < block + ahead || !is_blank(*p)) return p;
+    // A look at the next value first: where the general way must read it (a
+    // repeat count, a null), setting up the scan would cost more than the
+    // value itself.
+    const char* q = p;
+    while (q - p < 16 && is_blank(*q)) ++q;
+    if (q - p < 16) {
+        if (*q == '+' || *q == '-') ++q;
+        const char* const digits = q;
+        while (q - digits < 9 && is_digit(*q)) ++q;
+        if (q == digits || !is_blank(*q)) return p;
+    }
 #if defined(ANGLEROT_WIDE_SCAN)
     if (way == Classifier::avx2) return scan_wide(p, end, targets, file, way);
 #endif
