@@ -3,7 +3,8 @@
 // the first digit lowest, the bytes below them zero.
 #pragma once
 
-#if (defined(__x86_64__) || defined(__i386__)) && defined(__GNUC__)
+// x86-64 only: the scan around it takes BMI2 bit instructions on 64 bits.
+#if defined(__x86_64__) && defined(__GNUC__)
 #define ANGLEROT_WIDE_SCAN 1
 
 #include <immintrin.h>
