@@ -2,6 +2,7 @@
 
 #if defined(__x86_64__) || defined(_M_X64) || (defined(__i386__) && defined(__SSE2__))
 #define ANGLEROT_X86 1
+#include <cpuid.h>
 #include <immintrin.h>
 #endif
 
@@ -78,6 +79,19 @@ void classify_sse2(const char* p, std::size_t blocks, BlockClasses* out) {
 #if defined(__GNUC__)
 #define ANGLEROT_AVX2 1
 
+// AVX2 and the bit instructions that come with it (BMI1, BMI2), with the
+// system saving the wide registers. Asked of the processor directly: the
+// compiler's own check brings along a table of every feature it knows.
+bool avx2_with_bit_instructions() {
+    unsigned a = 0, b = 0, c = 0, d = 0;
+    if (__get_cpuid(1, &a, &b, &c, &d) == 0 || (c & bit_OSXSAVE) == 0 || (c & bit_AVX) == 0) return false;
+    unsigned low = 0, high = 0;
+    __asm__("xgetbv" : "=a"(low), "=d"(high) : "c"(0));
+    if ((low & 6) != 6) return false;  // the SSE and AVX register state
+    if (__get_cpuid_count(7, 0, &a, &b, &c, &d) == 0) return false;
+    return (b & bit_AVX2) != 0 && (b & bit_BMI) != 0 && (b & bit_BMI2) != 0;
+}
+
 __attribute__((target("avx2"))) inline Masks classify_32(__m256i bytes) {
     const __m256i from_zero = _mm256_sub_epi8(bytes, _mm256_set1_epi8('0'));
     const __m256i digit = _mm256_cmpeq_epi8(_mm256_min_epu8(from_zero, _mm256_set1_epi8(9)), from_zero);
@@ -126,7 +140,7 @@ bool available(Classifier way) {
 #endif
         case Classifier::avx2:
 #if defined(ANGLEROT_AVX2)
-            return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi") && __builtin_cpu_supports("bmi2");
+            return avx2_with_bit_instructions();
 #else
             return false;
 #endif
