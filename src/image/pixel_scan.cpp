@@ -141,6 +141,8 @@ private:
         // A sign must stand between a blank and a digit.
         std::uint64_t stop = c.others | (after_sign & ~digits) | (c.signs & after_digit);
         // Each line end crossed starts a record, which must not be too long.
+        // (Only in a mapped file: read record by record, the data in hand
+        // ends with its line feed, and no block reaches the last bytes.)
         for (std::uint64_t lf = c.line_feeds & below_first(stop); lf != 0; lf &= lf - 1) {
             const int at = std::countr_zero(lf);
             Cursor next{b + at + 1, end_};
