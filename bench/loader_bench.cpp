@@ -3,9 +3,11 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
+#include <optional>
 #include <random>
 #include <string>
 
+#include "image/byte_classes.hpp"
 #include "image/freeform_reader.hpp"
 #include "image/input_file.hpp"
 #include "image/raster.hpp"
@@ -32,20 +34,29 @@ const std::string& full_image_text() {
     return text;
 }
 
+// The pixel statement read value by value (-1), or from bit masks
+// classified each way (0 plain, 1 SSE2, 2 AVX2).
 void PixelStatement(benchmark::State& state) {
     const std::string& text = full_image_text();
+    std::optional<Classifier> way;
+    if (state.range(0) >= 0) way = static_cast<Classifier>(state.range(0));
+    if (way && !available(*way)) {
+        state.SkipWithError("not on this processor");
+        return;
+    }
     Raster raster;
     raster.prefault_rows(capacity);
     for (auto _ : state) {
         InputFile file;
         file.open_memory(text.data(), text.size());
         FreeformReader reader(file);
+        reader.set_pixel_scan(way);
         if (reader.read_pixels(raster, capacity, capacity) != Outcome::ok) state.SkipWithError("read failed");
         benchmark::DoNotOptimize(raster.at(capacity, capacity));
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(text.size()));
 }
-BENCHMARK(PixelStatement)->Unit(benchmark::kMillisecond);
+BENCHMARK(PixelStatement)->Arg(-1)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 
 // A fresh raster written all over, with and without faulting its pages in first.
 void FreshRaster(benchmark::State& state) {

@@ -1,15 +1,19 @@
 // The loading sequence on arbitrary bytes as "rotain.pgm", through the
 // program's own path; every stop becomes an exception so that the next input
 // can follow. Then the same bytes through the reader's two ways of reading a
-// file (mapped, and read() a record at a time), which must agree statement by
-// statement.
+// file (mapped, and read() a record at a time), each with the pixels read
+// value by value and from bit masks classified every way this processor
+// can: all must agree statement by statement.
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <optional>
 #include <vector>
 
+#include "image/byte_classes.hpp"
 #include "image/freeform_reader.hpp"
 #include "image/input_file.hpp"
 #include "image/loader.hpp"
@@ -43,13 +47,15 @@ void check_loaded(const image::ImageSize& size) {
 }
 
 // Everything a fixed series of statements shows: outcomes, failures, values.
-std::vector<std::int64_t> statements(image::InputFile::Backend backend, std::size_t longest) {
+std::vector<std::int64_t> statements(image::InputFile::Backend backend, std::size_t longest,
+                                     std::optional<image::Classifier> scan) {
     using image::Outcome;
     std::vector<std::int64_t> shown;
     image::InputFile file;
     if (file.open("rotain.pgm", backend) != 0) std::abort();
     file.set_longest_record(longest);
     image::FreeformReader reader(file);
+    reader.set_pixel_scan(scan);
     auto note = [&](Outcome outcome) {
         shown.push_back(static_cast<std::int64_t>(outcome));
         if (outcome == Outcome::failed) {
@@ -109,10 +115,31 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     frame::reset_for_next_run();
 
+    // Every way of classifying gives the same bits.
+    std::vector<image::Classifier> ways;
+    for (image::Classifier way : {image::Classifier::plain, image::Classifier::sse2, image::Classifier::avx2})
+        if (image::available(way)) ways.push_back(way);
+    const std::size_t blocks = size / 64;
+    if (blocks > 0) {
+        std::vector<image::BlockClasses> plain(blocks);
+        std::vector<image::BlockClasses> other(blocks);
+        image::classify_blocks(image::Classifier::plain, reinterpret_cast<const char*>(data), blocks, plain.data());
+        for (image::Classifier way : ways) {
+            image::classify_blocks(way, reinterpret_cast<const char*>(data), blocks, other.data());
+            check(std::memcmp(plain.data(), other.data(), blocks * sizeof(image::BlockClasses)) == 0,
+                  "the ways of classifying disagree");
+        }
+    }
+
     for (std::size_t longest : {image::longest_record, std::size_t{16}}) {
-        check(statements(image::InputFile::Backend::automatic, longest) ==
-                  statements(image::InputFile::Backend::stream, longest),
-              "the two ways of reading disagree");
+        const std::vector<std::int64_t> general =
+            statements(image::InputFile::Backend::stream, longest, std::nullopt);
+        for (auto backend : {image::InputFile::Backend::automatic, image::InputFile::Backend::stream}) {
+            if (backend == image::InputFile::Backend::automatic)
+                check(statements(backend, longest, std::nullopt) == general, "the two ways of reading disagree");
+            for (image::Classifier way : ways)
+                check(statements(backend, longest, way) == general, "the pixels from bit masks differ");
+        }
     }
     return 0;
 }

@@ -1,13 +1,9 @@
-// Finding and reading runs of decimal digits many bytes at a time.
+// Reading a run of decimal digits as one word.
 #pragma once
 
 #include <bit>
 #include <cstdint>
 #include <cstring>
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 namespace anglerot::image {
 
@@ -30,35 +26,15 @@ inline std::uint32_t digits_value(std::uint64_t word, int count) {
     return static_cast<std::uint32_t>(word);
 }
 
-// Which of the 64 bytes at `p` are digits and which are blanks (the space
-// only), one bit per byte, the first byte in the lowest bit.
-struct ByteClasses {
-    std::uint64_t digits = 0;
-    std::uint64_t spaces = 0;
-};
-
-inline ByteClasses classify_64(const char* p) {
-    ByteClasses classes;
-#if defined(__SSE2__)
-    const __m128i zero = _mm_set1_epi8('0');
-    const __m128i nine = _mm_set1_epi8(9);
-    const __m128i space = _mm_set1_epi8(' ');
-    for (int part = 0; part < 4; ++part) {
-        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * part));
-        const __m128i from_zero = _mm_sub_epi8(bytes, zero);
-        const __m128i digit = _mm_cmpeq_epi8(_mm_min_epu8(from_zero, nine), from_zero);
-        const __m128i blank = _mm_cmpeq_epi8(bytes, space);
-        classes.digits |= static_cast<std::uint64_t>(static_cast<std::uint16_t>(_mm_movemask_epi8(digit))) << (16 * part);
-        classes.spaces |= static_cast<std::uint64_t>(static_cast<std::uint16_t>(_mm_movemask_epi8(blank))) << (16 * part);
-    }
-#else
-    for (int i = 0; i < 64; ++i) {
-        const auto c = static_cast<unsigned char>(p[i]);
-        if (c - '0' < 10u) classes.digits |= std::uint64_t{1} << i;
-        if (c == ' ') classes.spaces |= std::uint64_t{1} << i;
-    }
-#endif
-    return classes;
+// The number written by the digits of `word`, one digit value (0 to 9) per
+// byte, the first digit in the lowest byte; zero bytes before the first digit
+// count as leading zeros.
+inline std::uint32_t digit_bytes_value(std::uint64_t word) {
+    word = word * 10 + (word >> 8);  // pairs, in the low byte of each 16 bits
+    constexpr std::uint64_t pairs = 0x000000FF000000FFu;
+    const std::uint64_t high = (word & pairs) * (100 + (std::uint64_t{1000000} << 32));
+    const std::uint64_t low = ((word >> 16) & pairs) * (1 + (std::uint64_t{10000} << 32));
+    return static_cast<std::uint32_t>((high + low) >> 32);
 }
 
 }  // namespace anglerot::image

@@ -2,12 +2,11 @@
 
 #include <algorithm>
 #include <array>
-#include <bit>
 #include <cstring>
 #include <string>
 #include <type_traits>
 
-#include "image/digit_scan.hpp"
+#include "image/pixel_scan.hpp"
 
 namespace anglerot::image {
 
@@ -225,84 +224,29 @@ Outcome FreeformReader::read_pixels(Raster& raster, std::int32_t width, std::int
     const Outcome started = begin_statement();
     if (started != Outcome::ok) return started;
 
-    const std::int64_t count = static_cast<std::int64_t>(width) * height;
-    std::int32_t* row = raster.data();
-    std::int32_t column = 0;  // from 0
-    std::int64_t item = 1;
-    auto pass = [&] {
-        if (++column == width) {
-            column = 0;
-            row += capacity;
-        }
-        ++item;
-    };
-    auto store = [&](std::int32_t value) {
-        row[column] = value;
-        pass();
-    };
-
-    while (item <= count) {
-        if (item > 1) {
-            scan_plain_values(item, count, store);
-            if (item > count) break;
+    PixelTargets targets{raster.data(), 0, width, 1, static_cast<std::int64_t>(width) * height};
+    while (targets.item <= targets.count) {
+        if (targets.item > 1 && pixel_scan_) {
+            at_.p = scan_plain_values(at_.p, at_.end, targets, file_, *pixel_scan_);
+            if (targets.item > targets.count) break;
         }
         // Everything else, and the first target (which has no separator
         // before it), the general way.
         Token token;
         std::int32_t value = 0;
-        const Outcome read = next_token(item, value, token);
+        const Outcome read = next_token(targets.item, value, token);
         if (read != Outcome::ok) return read;
         if (token.kind == Token::Kind::end_of_statement) break;
-        const std::int64_t last = std::min(count, item + token.copies - 1);
-        while (item <= last) {
+        const std::int64_t last = std::min(targets.count, targets.item + token.copies - 1);
+        while (targets.item <= last) {
             if (token.kind == Token::Kind::value) {
-                store(value);
+                targets.store(value);
             } else {
-                pass();  // a null keeps the pixel as it was
+                targets.pass();  // a null keeps the pixel as it was
             }
         }
     }
     return Outcome::ok;
-}
-
-// The common case of the pixel statement, 64 bytes at a time: values of one
-// to eight digits separated by spaces. Each value is ended by a space, or by
-// a line end, comma, slash, tab or carriage return that the general way then
-// deals with. Stops, leaving at_.p on a separator or at the start of a value,
-// at anything else, at the last target, or near the end of the data in hand.
-template <typename Store>
-void FreeformReader::scan_plain_values(std::int64_t& item, std::int64_t count, Store& store) {
-    constexpr std::ptrdiff_t block = 64;
-    constexpr std::ptrdiff_t ahead = block + 8;  // a value starting in the block is read as a word
-    const char* p = at_.p;
-    while (at_.end - p >= ahead && item <= count) {
-        const ByteClasses classes = classify_64(p);
-        const std::uint64_t digits = classes.digits;
-        const std::uint64_t others = ~(classes.digits | classes.spaces);
-        if (digits == 0 && others == 0) {
-            p += block;
-            continue;
-        }
-        // Values must end before the first other byte, or right at it when it
-        // ends values.
-        const int first_other = others == 0 ? block : std::countr_zero(others);
-        const int last_end = first_other < block && is_separator(p[first_other]) ? first_other : first_other - 1;
-        std::uint64_t starts = digits & ~(digits << 1);
-        std::uint64_t ends = ~digits & (digits << 1);  // the byte after a run
-        int done = -1;
-        while (starts != 0 && ends != 0 && item <= count) {
-            const int start = std::countr_zero(starts);
-            const int end = std::countr_zero(ends);
-            if (end > last_end || end - start > 8) break;
-            store(static_cast<std::int32_t>(digits_value(load_word(p + start), end - start)));
-            done = end;
-            starts &= starts - 1;
-            ends &= ends - 1;
-        }
-        if (done < 0) break;
-        p += done;
-    }
-    at_.p = p;
 }
 
 std::string error_text(Outcome outcome, const Failure& why) {

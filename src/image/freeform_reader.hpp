@@ -4,9 +4,11 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 
+#include "image/byte_classes.hpp"
 #include "image/input_file.hpp"
 #include "image/raster.hpp"
 
@@ -35,6 +37,11 @@ public:
     // Back to the first record. Returns 0 or the error number.
     int rewind();
 
+    // The pixel statement reads its common case from bit masks, classified the
+    // fastest way the processor allows; tests and the fuzzer pick another way,
+    // or none (every value the general way). All give the same result.
+    void set_pixel_scan(std::optional<Classifier> way) { pixel_scan_ = way; }
+
     // Why the last statement ended in Outcome::failed.
     const Failure& failure() const { return why_; }
 
@@ -49,12 +56,11 @@ private:
     Outcome fail(Failure::Kind kind, std::int64_t item);
     template <typename Value, typename Store>
     Outcome statement(std::int64_t count, Store store);
-    template <typename Store>
-    void scan_plain_values(std::int64_t& item, std::int64_t count, Store& store);
 
     InputFile& file_;
     Cursor at_;
     bool inside_record_ = false;  // a read statement stopped inside a record
+    std::optional<Classifier> pixel_scan_ = fastest_classifier();
     Failure why_;
 };
 
