@@ -21,6 +21,7 @@ std::string trimmed(std::string_view text) {
 
 void OutputScanner::end_line() {
     if (line_too_long_) line_.clear();
+    if (angles_ != nullptr && !line_too_long_) angles_->record(line_);
     if (!column_seen_ && line_.starts_with(column_record)) {
         column_seen_ = true;
         column_ = trimmed(std::string_view(line_).substr(column_record.size()));

@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "report/angle_records.hpp"
+
 namespace batch {
 
 // Follows standard output as it arrives, keeping only the first
@@ -16,6 +18,8 @@ class OutputScanner {
     // Call once the output has ended: a last record without its line feed
     // still counts.
     void finish();
+    // Every complete line goes to `angles` too (for the report).
+    void pass_records_to(anglerot::report::AngleRecords* angles) { angles_ = angles; }
     const std::string& column() const { return column_; }
     // The trial count, when the last record is the count record.
     std::string trials() const;
@@ -27,6 +31,7 @@ class OutputScanner {
     std::string column_;
     bool column_seen_ = false;
     bool line_too_long_ = false;
+    anglerot::report::AngleRecords* angles_ = nullptr;
 };
 
 // Keeps standard error, up to a cap, and joins its lines with " | ".

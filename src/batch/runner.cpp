@@ -45,7 +45,7 @@ Runner::~Runner() {
 void Runner::start(std::size_t index, const std::string& target) {
     auto job = std::make_unique<Job>();
     job->index = index;
-    if (report_rows_ != nullptr) job->angles.emplace();
+    if (report_rows_ != nullptr) job->output.pass_records_to(&job->angles.emplace());
     job->directory = scratch_.prepare(target);
     try {
         job->child = start_child(context_, scratch_.path() + "/" + job->directory);
@@ -91,7 +91,6 @@ void Runner::read_from(Job& job, int& fd, bool is_error) {
             job.diagnostic.feed(bytes);
         else
             job.output.feed(bytes);
-        if (!is_error && job.angles) job.angles->feed(bytes);
         if (static_cast<std::size_t>(n) < sizeof buffer) return;
     }
 }
@@ -115,7 +114,6 @@ void Runner::finish(Job& job) {
     if (interrupted) return;
     output_.write_row(row);
     if (report_rows_ != nullptr) {
-        job.angles->finish();
         (*report_rows_)[job.index] = {row.file, row.status, row.angle,      row.trials,
                                       row.column, row.diagnostic, true, job.angles->take()};
     }

@@ -1,4 +1,5 @@
-// Picks the angle texts out of a run's standard output as it arrives.
+// Picks the angle texts out of a run's records, handed over a line at a time
+// by whatever follows the run's standard output.
 #pragma once
 
 #include <string>
@@ -9,15 +10,11 @@ namespace anglerot::report {
 
 class AngleRecords {
   public:
-    void feed(std::string_view bytes);
-    // A last record without its line feed still counts.
-    void finish();
+    // One line of the output, without its line feed.
+    void record(std::string_view line);
     std::vector<std::string> take() { return std::move(texts_); }
 
   private:
-    void end_line();
-    std::string line_;
-    bool too_long_ = false;
     std::vector<std::string> texts_;
 };
 

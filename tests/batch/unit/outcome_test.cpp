@@ -32,6 +32,21 @@ TEST(OutputScanner, TakesTheFirstColumnAndTheFinalCountInAnyChunks) {
     }
 }
 
+// With --report the scanner hands each record on: chunks, a last record
+// without its line feed and an overlong line must not change which.
+TEST(OutputScanner, PassesEveryRecordOnForTheReport) {
+    const std::string output = normal_run + " Angle recu =  " + std::string(500, '1') + "  deg.\n Angle recu =  0.5  deg.";
+    for (std::size_t chunk : {output.size(), std::size_t{1}, std::size_t{7}}) {
+        OutputScanner scanner;
+        anglerot::report::AngleRecords angles;
+        scanner.pass_records_to(&angles);
+        for (std::size_t at = 0; at < output.size(); at += chunk) scanner.feed(std::string_view(output).substr(at, chunk));
+        scanner.finish();
+        EXPECT_EQ(angles.take(), (std::vector<std::string>{"1.7188733", "2.57831", "0.8594366", "-1.4502995", "0.5"}))
+            << chunk;
+    }
+}
+
 TEST(OutputScanner, FieldsStayEmptyWhenTheRunEndedBeforeTheirRecord) {
     const struct {
         std::string output;

@@ -19,8 +19,11 @@ using testing::source_path;
 ImageRow example_row() {
     ImageRow row{source_path("examples/rotain.pgm"), "0", "-1.5040143", "17", "30", "", true, {}};
     AngleRecords records;
-    records.feed(file_text(source_path("tests/e2e/cases/run-example-slit/expected.stdout")));
-    records.finish();
+    const std::string output = file_text(source_path("tests/e2e/cases/run-example-slit/expected.stdout"));
+    for (std::size_t at = 0, end; at < output.size(); at = end + 1) {
+        end = output.find('\n', at);
+        records.record(std::string_view(output).substr(at, end - at));
+    }
     row.printed_angles = records.take();
     return row;
 }
