@@ -19,11 +19,7 @@ runs=${2:-30}
 earlier=""
 [ -n "${3:-}" ] && earlier=$(cd "$3" && pwd)
 core=${CORE:-0}
-yardstick=""
-for candidate in "${SHARED:-}" "$root/../shared" /work/shared; do
-  if [ -n "$candidate" ] && [ -f "$candidate/bench/baseline.c" ]; then yardstick=$candidate/bench/baseline.c; break; fi
-done
-[ -n "$yardstick" ] || { echo "baseline.c not found (set SHARED to the shared folder)"; exit 1; }
+source "$root/bench/yardstick.sh"
 
 work=$(mktemp -d /tmp/anglerot-loader-goals.XXXXXX)
 trap 'rm -rf "$work"' EXIT

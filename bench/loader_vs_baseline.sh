@@ -11,11 +11,7 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=$(cd "${1:-$root/build/release}" && pwd)
 runs=${2:-30}
-yardstick=""
-for candidate in "${SHARED:-}" "$root/../shared" /work/shared; do
-  if [ -n "$candidate" ] && [ -f "$candidate/bench/baseline.c" ]; then yardstick=$candidate/bench/baseline.c; break; fi
-done
-[ -n "$yardstick" ] || { echo "baseline.c not found (set SHARED to the shared folder)"; exit 1; }
+source "$root/bench/yardstick.sh"
 
 work=$(mktemp -d /tmp/anglerot-loader-bench.XXXXXX)
 trap 'rm -rf "$work"' EXIT

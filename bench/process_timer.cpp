@@ -2,20 +2,18 @@
 // DIR, in turn (a, b, c, a, b, c, ...), output thrown away, and prints for each
 // the minimum and median wall time of the whole process and its peak resident
 // memory.
-#include <fcntl.h>
-#include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <utility>
 #include <vector>
 
-extern char** environ;
+#include "quiet_spawn.hpp"
 
 namespace {
 
@@ -27,41 +25,17 @@ struct Program {
     int status = -1;
 };
 
-double now_ms() {
-    timespec t{};
-    clock_gettime(CLOCK_MONOTONIC, &t);
-    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) * 1e-6;
-}
-
 void run_once(Program& program) {
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    // The command's words, split at blanks; no shell in between.
-    std::vector<std::string> words;
-    for (std::size_t at = 0; at < program.command.size();) {
-        const std::size_t blank = std::min(program.command.find(' ', at), program.command.size());
-        if (blank > at) words.push_back(program.command.substr(at, blank - at));
-        at = blank + 1;
-    }
-    std::vector<char*> argv;
-    for (std::string& w : words) argv.push_back(w.data());
-    argv.push_back(nullptr);
-    const double start = now_ms();
-    pid_t pid = 0;
-    if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) {
-        std::perror("posix_spawn");
-        std::exit(1);
-    }
+    std::vector<std::string> words = bench::words_of(program.command);
+    const double start = bench::now_ms();
+    const pid_t pid = bench::spawn_quietly(std::move(words));
     int status = 0;
     rusage usage{};
     wait4(pid, &status, 0, &usage);
-    const double elapsed = now_ms() - start;
-    posix_spawn_file_actions_destroy(&actions);
+    const double elapsed = bench::now_ms() - start;
     program.milliseconds.push_back(elapsed);
     program.peak_kib = std::max(program.peak_kib, usage.ru_maxrss);
-    program.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    program.status = bench::exit_code(status);
 }
 
 }  // namespace
