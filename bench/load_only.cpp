@@ -15,8 +15,8 @@ int main() {
     frame::hold_standard_descriptors();
     std::signal(SIGPIPE, SIG_IGN);
     image::Raster source;
-    image::Raster strip;
-    image::Raster rotated;
+    image::Raster strip(image::Raster::Layout::strip);
+    image::Raster rotated(image::Raster::Layout::strip);
     if (!source.reserved() || !strip.reserved() || !rotated.reserved()) frame::system_failure("Memory allocation failed");
     image::load(source);
     frame::normal_stop();

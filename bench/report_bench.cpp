@@ -60,8 +60,8 @@ const SlitImage& image_file() {
 
 struct Rasters {
     std::unique_ptr<image::Raster> source = std::make_unique<image::Raster>();
-    std::unique_ptr<image::Raster> strip = std::make_unique<image::Raster>();
-    std::unique_ptr<image::Raster> rotated = std::make_unique<image::Raster>();
+    std::unique_ptr<image::Raster> strip = std::make_unique<image::Raster>(image::Raster::Layout::strip);
+    std::unique_ptr<image::Raster> rotated = std::make_unique<image::Raster>(image::Raster::Layout::strip);
 };
 
 void BM_ReportReadImage(benchmark::State& state) {

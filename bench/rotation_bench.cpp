@@ -78,8 +78,8 @@ public:
         for (std::int32_t j = 1; j <= strip_height; ++j)
             for (std::int32_t i = 1; i <= strip_width; ++i) strip.at(i, j) = values(random);
     }
-    image::Raster strip;
-    image::Raster rotated;
+    image::Raster strip{image::Raster::Layout::strip};
+    image::Raster rotated{image::Raster::Layout::strip};
 };
 
 void BM_StripTurn(benchmark::State& state) {

@@ -161,7 +161,8 @@ void fill_holes_integer(Columns region, std::int32_t width) {
 void copy_out(Columns region, std::int32_t width, image::Raster& destination) {
     const std::ptrdiff_t height = region.height;
     std::int32_t* const out = destination.data();
-    const auto to = [out](std::ptrdiff_t i, std::ptrdiff_t j) { return out + j * image::capacity + i; };
+    const auto stride = static_cast<std::ptrdiff_t>(destination.stride());
+    const auto to = [out, stride](std::ptrdiff_t i, std::ptrdiff_t j) { return out + j * stride + i; };
     const auto from = [&region](std::ptrdiff_t i, std::ptrdiff_t j) { return region.cells + i * region.height + j; };
     std::ptrdiff_t j = 0;
 #if defined(__SSE2__)
@@ -228,10 +229,11 @@ std::int64_t StripTurn::map_pixels(const image::Raster& source, Thetas thetas_of
     const auto rows = static_cast<std::uint32_t>(height_);
     const auto height = static_cast<std::size_t>(height_);
     std::int32_t* const cells = work_.data();
+    const std::size_t stride = source.stride();
     std::int32_t lowest = hole;
     std::int32_t highest = hole;
     const auto land = [&](std::size_t j, std::uint32_t column, std::uint32_t row, const std::int32_t* pixels) {
-        const std::int32_t value = pixels[j * image::capacity];
+        const std::int32_t value = pixels[j * stride];
         cells[column * height + row] = value;
         lowest = std::min(lowest, value);
         highest = std::max(highest, value);

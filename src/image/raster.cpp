@@ -14,7 +14,7 @@ constexpr std::size_t page = 4096;
 constexpr std::size_t huge_page = 2 * 1024 * 1024;
 }  // namespace
 
-Raster::Raster() {
+Raster::Raster(Layout layout) : stride_(layout == Layout::strip ? strip_stride : capacity) {
     // Anonymous mappings arrive zeroed, and untouched pages cost nothing. The
     // block starts on a 2 MiB boundary so that prefault_rows() can hand out
     // whole huge pages; the slack around it goes back at once.
@@ -35,13 +35,14 @@ Raster::~Raster() {
 
 void Raster::prefault_rows(int rows) {
     if (cells_ == nullptr || rows <= 0) return;
-    std::size_t length = static_cast<std::size_t>(std::min(rows, capacity)) * capacity * sizeof(std::int32_t);
+    std::size_t length = static_cast<std::size_t>(std::min(rows, capacity)) * stride_ * sizeof(std::int32_t);
     length = std::min((length + page - 1) & ~(page - 1), bytes);
 #ifdef MADV_HUGEPAGE
     // On a virtual machine a 4 KiB page costs the guest and the host a fault
     // each; 2 MiB pages cut that by a factor of 512. Only the part about to be
-    // written asks for them, so that memory use stays what the rows need.
-    madvise(cells_, length, MADV_HUGEPAGE);
+    // written asks for them, so that memory use stays what the rows need. A
+    // strip raster's few pages are cheaper to fault than a huge page to zero.
+    if (length >= huge_page) madvise(cells_, length, MADV_HUGEPAGE);
 #endif
 #ifdef MADV_POPULATE_WRITE
     madvise(cells_, length, MADV_POPULATE_WRITE);

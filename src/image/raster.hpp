@@ -10,34 +10,47 @@ namespace anglerot::image {
 inline constexpr int capacity = 2200;
 inline constexpr std::size_t cells = static_cast<std::size_t>(capacity) * capacity;
 
+// Columns of a row of a strip raster: the 15 of the strip, and one more to
+// keep rows 16-byte aligned.
+inline constexpr int strip_stride = 16;
+
 class Raster {
 public:
+    // image: rows of 2200 cells. strip: rows of strip_stride cells, for the
+    // search's work rasters, whose rows hold 15 values; every row then lies
+    // in the first 141 KB instead of across all 19 MB, so a search touches
+    // and zeroes that much. Either way the whole capacity is reserved, and
+    // an index that is valid for the image layout stays inside the block.
+    enum class Layout { image, strip };
+
     // Takes one block of fresh (zeroed) memory from the system. Null cells_
     // when the system refuses; see reserve_or_fail().
-    Raster();
+    explicit Raster(Layout layout = Layout::image);
     ~Raster();
     Raster(const Raster&) = delete;
     Raster& operator=(const Raster&) = delete;
 
     bool reserved() const { return cells_ != nullptr; }
 
-    // (x, y), both from 1. No capacity check: callers keep within 2200.
+    // (x, y), both from 1. No capacity check: callers keep within the stride
+    // and 2200 rows.
     std::int32_t& at(int x, int y) {
-        return cells_[static_cast<std::size_t>(y - 1) * capacity + static_cast<std::size_t>(x - 1)];
+        return cells_[static_cast<std::size_t>(y - 1) * stride_ + static_cast<std::size_t>(x - 1)];
     }
     std::int32_t at(int x, int y) const {
-        return cells_[static_cast<std::size_t>(y - 1) * capacity + static_cast<std::size_t>(x - 1)];
+        return cells_[static_cast<std::size_t>(y - 1) * stride_ + static_cast<std::size_t>(x - 1)];
     }
-    // Row y (from 1), all 2200 cells.
-    std::span<std::int32_t, capacity> row(int y) {
-        return std::span<std::int32_t, capacity>(cells_ + static_cast<std::size_t>(y - 1) * capacity, capacity);
+    // Row y (from 1), all its cells.
+    std::span<std::int32_t> row(int y) {
+        return std::span<std::int32_t>(cells_ + static_cast<std::size_t>(y - 1) * stride_, stride_);
     }
-    std::span<const std::int32_t, capacity> row(int y) const {
-        return std::span<const std::int32_t, capacity>(cells_ + static_cast<std::size_t>(y - 1) * capacity,
-                                                       capacity);
+    std::span<const std::int32_t> row(int y) const {
+        return std::span<const std::int32_t>(cells_ + static_cast<std::size_t>(y - 1) * stride_, stride_);
     }
     std::int32_t* data() { return cells_; }
     const std::int32_t* data() const { return cells_; }
+    // Cells from one row to the next.
+    std::size_t stride() const { return stride_; }
 
     // Faults in the pages of rows 1..rows ahead of a full write pass; a hint
     // only (cheaper than taking the pages one fault at a time).
@@ -48,6 +61,7 @@ public:
 
 private:
     std::int32_t* cells_ = nullptr;
+    std::size_t stride_ = capacity;
 };
 
 }  // namespace anglerot::image

@@ -93,8 +93,8 @@ std::vector<Findings> recompute(const std::vector<ImageRow>& rows, const std::ve
         try {
             analysis::set_fp_environment();
             auto source = std::make_unique<image::Raster>();
-            auto strip = std::make_unique<image::Raster>();
-            auto rotated = std::make_unique<image::Raster>();
+            auto strip = std::make_unique<image::Raster>(image::Raster::Layout::strip);
+            auto rotated = std::make_unique<image::Raster>(image::Raster::Layout::strip);
             if (!source->reserved() || !strip->reserved() || !rotated->reserved()) throw std::bad_alloc();
             for (std::size_t i = next++; i < rows.size(); i = next++) {
                 findings[i] = recompute_one(rows[i], detailed[i], *source, *strip, *rotated);

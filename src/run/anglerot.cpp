@@ -27,9 +27,9 @@ int main() {
 
     image::Raster source;
     reserve_or_fail(source);
-    image::Raster strip;
+    image::Raster strip(image::Raster::Layout::strip);
     reserve_or_fail(strip);
-    image::Raster rotated;
+    image::Raster rotated(image::Raster::Layout::strip);
     reserve_or_fail(rotated);
 
     const image::ImageSize size = image::load(source);

@@ -31,16 +31,21 @@ protected:
         source = new image::Raster();
         destination = new image::Raster();
         other = new image::Raster();
+        narrow_source = new image::Raster(image::Raster::Layout::strip);
+        narrow_other = new image::Raster(image::Raster::Layout::strip);
     }
     static void TearDownTestSuite() {
         delete source;
         delete destination;
         delete other;
-        source = destination = other = nullptr;
+        delete narrow_source;
+        delete narrow_other;
+        source = destination = other = narrow_source = narrow_other = nullptr;
     }
     void SetUp() override {
         set_fp_environment();
-        ASSERT_TRUE(source->reserved() && destination->reserved() && other->reserved());
+        ASSERT_TRUE(source->reserved() && destination->reserved() && other->reserved() && narrow_source->reserved() &&
+                    narrow_other->reserved());
     }
 
     // Source (x, y) := value(x, y) on the region; the destination region and a
@@ -71,10 +76,15 @@ protected:
     static image::Raster* source;
     static image::Raster* destination;
     static image::Raster* other;
+    // The search's own layout, rows of image::strip_stride cells.
+    static image::Raster* narrow_source;
+    static image::Raster* narrow_other;
 };
 image::Raster* Rotation::source = nullptr;
 image::Raster* Rotation::destination = nullptr;
 image::Raster* Rotation::other = nullptr;
+image::Raster* Rotation::narrow_source = nullptr;
+image::Raster* Rotation::narrow_other = nullptr;
 
 // A program that prints nothing of its own (the report) turns strips too.
 TEST_F(Rotation, TurningPrintsNothing) {
@@ -207,6 +217,18 @@ struct Strip {
 
 class SameTurn : public Rotation {
 protected:
+    static void expect_same_cells(const image::Raster& direct, const image::Raster& prepared, const Strip& s) {
+        int differences = 0;
+        for (int y = 1; y <= s.height + 1; ++y) {
+            for (int x = 1; x <= s.width + 1; ++x) {
+                if (direct.at(x, y) != prepared.at(x, y) && ++differences <= 5) {
+                    ADD_FAILURE() << "cell " << x << "," << y << ": direct " << direct.at(x, y) << ", prepared "
+                                  << prepared.at(x, y);
+                }
+            }
+        }
+        EXPECT_EQ(differences, 0);
+    }
     static void expect_same_turns(const std::vector<Strip>& strips, const std::vector<float>& angles) {
         std::mt19937 random(20240611);
         StripTurn strip;  // reused: prepare() must forget the previous strip
@@ -214,6 +236,13 @@ protected:
             std::uniform_int_distribution<std::int32_t> values(s.low, s.high);
             std::uniform_int_distribution<int> tenth(0, 9);
             set_up(s.width, s.height, [&](int, int) { return tenth(random) == 0 ? -1 : values(random); });
+            // Strips that fit a narrow row, margin included, are also turned
+            // from and into rasters of the search's layout.
+            const bool narrow = s.width < image::strip_stride;
+            if (narrow) {
+                for (int y = 1; y <= s.height; ++y)
+                    for (int x = 1; x <= s.width; ++x) narrow_source->at(x, y) = source->at(x, y);
+            }
             strip.prepare(s.width, s.height, s.centre_x, s.centre_y);
             for (float angle : angles) {
                 SCOPED_TRACE(::testing::Message() << s.width << " x " << s.height << " about (" << s.centre_x << ", "
@@ -222,16 +251,12 @@ protected:
                 fill_margin(*other, s.width, s.height);
                 rotation(*source, s.width, s.height, s.centre_x, s.centre_y, angle, *destination);
                 strip.turn(*source, angle, *other);
-                int differences = 0;
-                for (int y = 1; y <= s.height + 1; ++y) {
-                    for (int x = 1; x <= s.width + 1; ++x) {
-                        if (destination->at(x, y) != other->at(x, y) && ++differences <= 5) {
-                            ADD_FAILURE() << "cell " << x << "," << y << ": direct " << destination->at(x, y)
-                                          << ", prepared " << other->at(x, y);
-                        }
-                    }
+                expect_same_cells(*destination, *other, s);
+                if (narrow) {
+                    fill_margin(*narrow_other, s.width, s.height);
+                    strip.turn(*narrow_source, angle, *narrow_other);
+                    expect_same_cells(*destination, *narrow_other, s);
                 }
-                EXPECT_EQ(differences, 0);
             }
         }
     }

@@ -60,8 +60,8 @@ TEST(SearchTrace, RebuildsTheProgramsRecordsAndResult) {
          SearchEnd::no_positive_peak},
     };
     auto source = std::make_unique<image::Raster>();
-    auto strip = std::make_unique<image::Raster>();
-    auto rotated = std::make_unique<image::Raster>();
+    auto strip = std::make_unique<image::Raster>(image::Raster::Layout::strip);
+    auto rotated = std::make_unique<image::Raster>(image::Raster::Layout::strip);
     for (const Case& c : table) {
         SCOPED_TRACE(c.expected);
         const image::ImageRead read = image::read_image(c.image.c_str(), *source);

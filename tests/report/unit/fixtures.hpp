@@ -49,8 +49,8 @@ class Scratch {
 struct Rasters {
     Rasters() { analysis::set_fp_environment(); }
     std::unique_ptr<image::Raster> source = std::make_unique<image::Raster>();
-    std::unique_ptr<image::Raster> strip = std::make_unique<image::Raster>();
-    std::unique_ptr<image::Raster> rotated = std::make_unique<image::Raster>();
+    std::unique_ptr<image::Raster> strip = std::make_unique<image::Raster>(image::Raster::Layout::strip);
+    std::unique_ptr<image::Raster> rotated = std::make_unique<image::Raster>(image::Raster::Layout::strip);
     Findings measure(const ImageRow& row, bool detailed = false) {
         return recompute_one(row, detailed, *source, *strip, *rotated);
     }
