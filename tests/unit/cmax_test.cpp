@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -95,6 +96,66 @@ TEST_F(Cmax, FullSizeRaster) {
     cmax(*raster, size, size, peak_value, peak_column);
     EXPECT_EQ(peak_value, size - 1);
     EXPECT_EQ(peak_column, size - 1);
+}
+
+// The profile column by column, as the measurement defines it, in 64 bits
+// reduced to 32 where it wraps.
+std::int32_t wrapped(std::int64_t value) { return static_cast<std::int32_t>(static_cast<std::uint32_t>(value)); }
+void reference_cmax(const image::Raster& raster, std::int32_t width, std::int32_t height, std::int32_t& peak_value,
+                    std::int32_t& peak_column) {
+    peak_value = 0;
+    for (std::int32_t x = 10; x <= width; ++x) {
+        std::int64_t sum = 0;
+        for (std::int32_t y = 1; y <= height; ++y) sum += raster.at(x, y);
+        const std::int32_t threshold = wrapped(5 * static_cast<std::int64_t>(wrapped(sum)));
+        std::int64_t kept_sum = 0;
+        std::int32_t kept = 0;
+        for (std::int32_t y = 1; y <= height; ++y) {
+            if (raster.at(x, y) < threshold) {
+                kept_sum += raster.at(x, y);
+                ++kept;
+            }
+        }
+        const std::int32_t value = kept > 0 ? wrapped(kept_sum) / kept : 0;
+        if (value > peak_value) {
+            peak_value = value;
+            peak_column = x;
+        }
+    }
+}
+
+// Every width from 9 to 41 (all lane remainders and starts) and the full one,
+// with values small, large enough to wrap, and a few far above the rest.
+TEST_F(Cmax, AgreesWithTheColumnByColumnDefinition) {
+    std::mt19937 random(99);
+    struct Values {
+        const char* name;
+        std::int32_t low;
+        std::int32_t high;
+    };
+    const Values ranges[] = {{"grey", 0, 65535}, {"signed", -300, 300}, {"wrapping", -2147483647 - 1, 2147483647}};
+    std::vector<std::int32_t> widths;
+    for (std::int32_t w = 9; w <= 41; ++w) widths.push_back(w);
+    widths.push_back(image::capacity);
+    for (const Values& range : ranges) {
+        std::uniform_int_distribution<std::int32_t> values(range.low, range.high);
+        std::uniform_int_distribution<int> rare(0, 49);
+        for (std::int32_t width : widths) {
+            const std::int32_t height = width == image::capacity ? 300 : 1 + width % 7 * 5;
+            for (std::int32_t y = 1; y <= height; ++y) {
+                for (std::int32_t x = 1; x <= width; ++x) {
+                    const std::int32_t v = values(random);
+                    raster->at(x, y) = rare(random) == 0 ? v / 2 + 1000000 : v;
+                }
+            }
+            std::int32_t expected_value = 0, expected_column = untouched;
+            reference_cmax(*raster, width, height, expected_value, expected_column);
+            std::int32_t peak_value = -1, peak_column = untouched;
+            cmax(*raster, width, height, peak_value, peak_column);
+            EXPECT_EQ(peak_value, expected_value) << range.name << ", width " << width;
+            EXPECT_EQ(peak_column, expected_column) << range.name << ", width " << width;
+        }
+    }
 }
 
 }  // namespace
