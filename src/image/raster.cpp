@@ -55,4 +55,9 @@ void Raster::clear() {
     if (madvise(cells_, bytes, MADV_DONTNEED) != 0) std::memset(cells_, 0, bytes);
 }
 
+void Raster::zero_rows(int rows) {
+    if (cells_ == nullptr || rows <= 0) return;
+    std::memset(cells_, 0, static_cast<std::size_t>(std::min(rows, capacity)) * stride_ * sizeof(std::int32_t));
+}
+
 }  // namespace anglerot::image

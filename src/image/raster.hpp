@@ -58,6 +58,9 @@ public:
 
     // Back to all zeros (tests and fuzzers reuse one raster for many runs).
     void clear();
+    // Rows 1..rows back to zeros, by writing them: cheaper than clear() when
+    // the pages are in use again at once.
+    void zero_rows(int rows);
 
 private:
     std::int32_t* cells_ = nullptr;

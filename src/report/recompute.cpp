@@ -67,14 +67,21 @@ Findings recompute_one(const ImageRow& row, bool detailed, image::Raster& source
     }
     // The program starts from a zeroed image: a null value in the file leaves
     // its pixel as it was, and a narrow image's strip reaches past its last
-    // column. The search overwrites every cell of the strip and of the turned
-    // strip it reads, so those two keep their pages from image to image.
-    source.clear();
+    // column. So every image leaves the source as it found it, all zeros. The
+    // search overwrites every cell of the strip and of the turned strip it
+    // reads, so those two keep their contents from image to image.
+    int written_rows = image::capacity;
+    struct ZeroAfterwards {
+        image::Raster& raster;
+        const int& rows;
+        ~ZeroAfterwards() { raster.zero_rows(rows); }
+    } zero_afterwards{source, written_rows};
     const image::ImageRead read = image::read_image(row.file.c_str(), source);
     if (!read.ok()) {
         f.why_not = "reading it again failed at statement " + std::to_string(read.failed_at) + ": " + read.error;
         return f;
     }
+    written_rows = read.size.height;
     f.width = read.size.width;
     f.height = read.size.height;
     f.trace = run::trace_search(source, f.width, f.height, strip, rotated);

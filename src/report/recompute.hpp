@@ -24,7 +24,8 @@ class RecomputeStopped : public std::exception {
 std::vector<Findings> recompute(const std::vector<ImageRow>& rows, const std::vector<bool>& detailed, unsigned jobs,
                                 const std::function<bool()>& stop_requested = {});
 
-// One image, with rasters given (reused from image to image).
+// One image, with rasters given (reused from image to image). `source` must
+// hold zeros, as a fresh raster does, and is left so.
 Findings recompute_one(const ImageRow& row, bool detailed, image::Raster& source, image::Raster& strip,
                        image::Raster& rotated);
 

@@ -39,6 +39,10 @@ TEST(Recompute, ReusedRastersGiveWhatFreshOnesGive) {
     for (int i = 0; i < 40 * 60; ++i) bright += "4000\n";
     std::string narrow = "P2\n12 60\n4095\n";
     for (int r = 1; r <= 60; ++r) narrow += "10* " + std::to_string(800 + r) + " 1*\n";
+    // Bright rows, then a value that stops the read part of the way through.
+    std::string broken = "P2\n40 60\n4095\n";
+    for (int i = 0; i < 40 * 30; ++i) broken += "4000\n";
+    broken += "x\n";
     const std::string images[] = {
         scratch.write("bright.pgm", bright),
         scratch.write("narrow.pgm", narrow),
@@ -46,6 +50,8 @@ TEST(Recompute, ReusedRastersGiveWhatFreshOnesGive) {
         testing::source_path("tests/e2e/cases/search-dark-image/rotain.pgm"),
         testing::source_path("tests/e2e/cases/search-first-trial-probes-and-turns-back/rotain.pgm"),
         scratch.write("narrow-again.pgm", narrow),
+        scratch.write("broken.pgm", broken),
+        scratch.write("narrow-after-broken.pgm", narrow),
     };
     testing::Rasters reused;
     for (const std::string& image : images) {
@@ -53,8 +59,14 @@ TEST(Recompute, ReusedRastersGiveWhatFreshOnesGive) {
         const ImageRow row{image, "0", "", "", "", "", false, {}};
         testing::Rasters fresh;
         const Findings expected = fresh.measure(row, true);
+        const Findings got = reused.measure(row, true);
+        if (image.ends_with("/broken.pgm")) {
+            EXPECT_FALSE(expected.searched);
+            EXPECT_EQ(got.why_not, expected.why_not);
+            continue;
+        }
         ASSERT_TRUE(expected.searched) << expected.why_not;
-        expect_same(reused.measure(row, true), expected);
+        expect_same(got, expected);
     }
 }
 
