@@ -9,6 +9,7 @@
 #include <limits>
 
 #include "analysis/arithmetic.hpp"
+#include "analysis/hole_fill.hpp"
 #include "analysis/turn_steps.hpp"
 
 #if defined(__SSE2__)
@@ -64,99 +65,6 @@ inline __m128i below4(__m128i a, __m128i b) {
 }
 #endif
 
-// One diagonal neighbour of the hole filling in integers:
-// truncate(value / (d * d) + sum) with d the single nearest sqrt 2. As
-// value / (d * d) is value / 2 plus value * 1.7114e-8, for |value| <= 2^24 the
-// result depends only on sum + floor(value / 2), the parity and the sign of
-// value; the extended roundings (below 2^-36 here) cannot cross an integer.
-inline std::int32_t add_diagonal(std::int32_t sum, std::int32_t value) {
-    const std::int32_t k = sum + (value >> 1);
-    const bool up = k < 0 && (value > 0 || (value & 1) != 0);
-    const bool down = k > 0 && value < 0 && (value & 1) == 0;
-    return k + static_cast<std::int32_t>(up) - static_cast<std::int32_t>(down);
-}
-
-// Values up to this magnitude keep add_diagonal exact, and every filled value
-// stays within the magnitude of its neighbours.
-constexpr std::int64_t integer_fill_bound = std::int64_t{1} << 24;
-
-// The region being turned, held column by column: cell (i, j) at
-// (i - 1) * height + (j - 1).
-struct Columns {
-    std::int32_t* cells;
-    std::ptrdiff_t height;
-};
-
-// The filled value of the hole at `cell`, in integers: side neighbours add
-// exactly and the weight total is always 6.
-inline std::int32_t filled_value(const std::int32_t* cell, std::ptrdiff_t height) {
-    const std::int32_t* left = cell - height;
-    const std::int32_t* right = cell + height;
-    const std::int32_t a = left[-1], b = left[0], c = left[1];
-    const std::int32_t u = cell[-1], w = cell[1];
-    const std::int32_t e = right[-1], f = right[0], g = right[1];
-    // When no two neighbours differ in sign the running sum never changes
-    // sign, add_diagonal adds value / 2 truncated, and the order of the terms
-    // no longer matters.
-    const bool none_negative = (a | b | c | u | w | e | f | g) >= 0;
-    const bool none_positive = ((a - 1) & (b - 1) & (c - 1) & (u - 1) & (w - 1) & (e - 1) & (f - 1) & (g - 1)) < 0;
-    if (none_negative || none_positive) return (a / 2 + b + c / 2 + u + w + e / 2 + f + g / 2) / 6;
-    std::int32_t sum = add_diagonal(0, a);
-    sum += b;
-    sum = add_diagonal(sum, c);
-    sum += u;
-    sum += w;
-    sum = add_diagonal(sum, e);
-    sum += f;
-    sum = add_diagonal(sum, g);
-    return sum / 6;
-}
-
-#if defined(__SSE2__)
-// Whether cells (i - 1 .. i + 1, j - 1 .. j + 8) around `cell` = (i, j) all
-// hold -1 or 0. Then each of the eight cells (i, j .. j + 7) that is a hole
-// fills with 0 in turn: neighbours of -1 and 0 sum to between -4 and 0.
-inline bool quiet_block(const std::int32_t* cell, std::ptrdiff_t height) {
-    const auto plus_one = [cell](std::ptrdiff_t offset) {
-        const __m128i values = _mm_loadu_si128(reinterpret_cast<const __m128i*>(cell + offset));
-        return _mm_add_epi32(values, _mm_set1_epi32(1));
-    };
-    // Rows j - 1 .. j + 2, j + 3 .. j + 6 and j + 5 .. j + 8 of each column.
-    const auto column = [&plus_one](std::ptrdiff_t offset) {
-        return _mm_or_si128(_mm_or_si128(plus_one(offset - 1), plus_one(offset + 3)), plus_one(offset + 5));
-    };
-    const __m128i seen = _mm_or_si128(_mm_or_si128(column(-height), column(0)), column(height));
-    // 0 or 1 in every lane after adding 1.
-    const __m128i above_one = _mm_and_si128(seen, _mm_set1_epi32(-2));
-    return _mm_movemask_epi8(_mm_cmpeq_epi32(above_one, _mm_setzero_si128())) == 0xFFFF;
-}
-#endif
-
-// fill_holes in integers, in the same order. Where no pixel landed the region
-// holds -1 and 0 only, and whole blocks of eight rows fill with 0.
-void fill_holes_integer(Columns region, std::int32_t width) {
-    const std::ptrdiff_t height = region.height;
-    for (std::int32_t i = 2; i < width; ++i) {
-        std::int32_t* cell = region.cells + (i - 1) * height + 1;
-        std::ptrdiff_t j = 2;
-#if defined(__SSE2__)
-        for (; j + 7 < height; j += 8) {
-            if (quiet_block(cell, height)) {
-                std::fill_n(cell, 8, 0);
-                cell += 8;
-                continue;
-            }
-            for (int k = 0; k < 8; ++k, ++cell) {
-                if (*cell == hole) *cell = filled_value(cell, height);
-            }
-        }
-#endif
-        for (; j < height; ++j, ++cell) {
-            if (*cell == hole) *cell = filled_value(cell, height);
-        }
-    }
-}
-
 // Writes the region into columns 1..width, rows 1..height of `destination`.
 void copy_out(Columns region, std::int32_t width, image::Raster& destination) {
     const std::ptrdiff_t height = region.height;
@@ -202,6 +110,7 @@ void StripTurn::prepare(std::int32_t width, std::int32_t height, float centre_x,
     thetas_.clear();
     radii_.clear();
     work_.clear();
+    loud_.clear();
     if (width <= 0 || height <= 0) return;
 
     const auto count = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
@@ -217,6 +126,7 @@ void StripTurn::prepare(std::int32_t width, std::int32_t height, float centre_x,
         }
     }
     work_.resize(count);
+    loud_.resize(static_cast<std::size_t>(width));
 }
 
 template <typename Thetas>
@@ -229,6 +139,7 @@ std::int64_t StripTurn::map_pixels(const image::Raster& source, Thetas thetas_of
     const auto rows = static_cast<std::uint32_t>(height_);
     const auto height = static_cast<std::size_t>(height_);
     std::int32_t* const cells = work_.data();
+    LoudRows* const loud = loud_.data();
     const std::size_t stride = source.stride();
     std::int32_t lowest = hole;
     std::int32_t highest = hole;
@@ -237,6 +148,12 @@ std::int64_t StripTurn::map_pixels(const image::Raster& source, Thetas thetas_of
         cells[column * height + row] = value;
         lowest = std::min(lowest, value);
         highest = std::max(highest, value);
+        // Neither -1 nor 0: the hole filling needs to know the rows.
+        if (static_cast<std::uint32_t>(value) + 1u > 1u) {
+            LoudRows& rows = loud[column];
+            rows.first = std::min(rows.first, static_cast<std::int32_t>(row));
+            rows.last = std::max(rows.last, static_cast<std::int32_t>(row));
+        }
     };
 
     // A column at a time, in passes: the calls run in loops of their own, the
@@ -273,6 +190,14 @@ std::int64_t StripTurn::map_pixels(const image::Raster& source, Thetas thetas_of
             alignas(16) std::uint32_t row_of[4];
             _mm_store_si128(reinterpret_cast<__m128i*>(column_of), column);
             _mm_store_si128(reinterpret_cast<__m128i*>(row_of), row);
+            if (landed == 0xF) {
+                // All four, in order: the usual case away from the region's edge.
+                land(j, column_of[0], row_of[0], pixels);
+                land(j + 1, column_of[1], row_of[1], pixels);
+                land(j + 2, column_of[2], row_of[2], pixels);
+                land(j + 3, column_of[3], row_of[3], pixels);
+                continue;
+            }
             for (std::size_t k = 0; k < 4; ++k, landed >>= 1) {
                 if ((landed & 1) != 0) land(j + k, column_of[k], row_of[k], pixels);
             }
@@ -292,6 +217,7 @@ std::int64_t StripTurn::map_pixels(const image::Raster& source, Thetas thetas_of
 void StripTurn::turn(const image::Raster& source, float angle, image::Raster& destination) {
     if (width_ <= 0 || height_ <= 0) return;
     std::fill(work_.begin(), work_.end(), hole);
+    std::fill(loud_.begin(), loud_.end(), LoudRows{});
 
     const auto height = static_cast<std::size_t>(height_);
     const auto upper_rows = static_cast<std::size_t>(upper_rows_);
@@ -316,7 +242,7 @@ void StripTurn::turn(const image::Raster& source, float angle, image::Raster& de
 
     const Columns region{work_.data(), height_};
     if (magnitude <= integer_fill_bound) {
-        fill_holes_integer(region, width_);
+        fill_holes_integer(region, width_, loud_);
         copy_out(region, width_, destination);
     } else {
         copy_out(region, width_, destination);

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "analysis/hole_fill.hpp"
 #include "image/raster.hpp"
 
 namespace anglerot::analysis {
@@ -36,6 +37,9 @@ private:
     std::vector<float> radii_;
     // The region being turned, column by column.
     std::vector<std::int32_t> work_;
+    // Per column of the region, the rows of the mapped values that are
+    // neither -1 nor 0.
+    std::vector<LoudRows> loud_;
 };
 
 }  // namespace anglerot::analysis

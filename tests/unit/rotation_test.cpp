@@ -288,6 +288,11 @@ TEST_F(SameTurn, ManyStripsAndAngles) {
         {1, 40, 0.0f, 20.0f, -1, 50},
         {15, 1, 7.0f, 0.0f, -1, 50},
         {40, 40, 20.0f, 20.0f, -1, 3},  // square about its own centre
+        // Few pixels land, far apart, and large values reach far into the
+        // holes around them before the filling dies down to 0.
+        {15, 400, 7.0f, 2000.0f, -16777216, 16777216},
+        {15, 400, 300.0f, 200.0f, 16000000, 16777216},
+        {15, 400, -300.0f, 200.0f, -16777216, -16000000},
     };
     expect_same_turns(strips, angles);
 }

@@ -1,0 +1,34 @@
+// The hole filling of a turned strip, in integers.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <limits>
+#include <span>
+
+namespace anglerot::analysis {
+
+// The region being turned, held column by column: cell (i, j) at
+// (i - 1) * height + (j - 1).
+struct Columns {
+    std::int32_t* cells;
+    std::ptrdiff_t height;
+};
+
+// Rows (from 0) between which every cell of a column that holds neither -1
+// nor 0 lies, or more; first > last when there is none.
+struct LoudRows {
+    std::int32_t first = std::numeric_limits<std::int32_t>::max();
+    std::int32_t last = -1;
+};
+
+// Values up to this magnitude keep the integer filling exact, and every
+// filled value stays within the magnitude of its neighbours.
+inline constexpr std::int64_t integer_fill_bound = std::int64_t{1} << 24;
+
+// What fill_holes does to the region, in integers and in the same order, for
+// values within integer_fill_bound. `loud` has one entry per column, for the
+// cells as they are before the filling.
+void fill_holes_integer(Columns region, std::int32_t width, std::span<const LoudRows> loud);
+
+}  // namespace anglerot::analysis
