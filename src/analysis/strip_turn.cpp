@@ -156,7 +156,7 @@ std::int64_t StripTurn::map_pixels(const image::Raster& source, Thetas thetas_of
         }
     };
 
-    // A column at a time, in passes: the calls run in loops of their own, the
+    // A column at a time, in passes: the calls run in a loop of their own, the
     // rest four pixels at a time. Later pixels still land after earlier ones.
     std::array<float, image::capacity> theta;
     std::array<float, image::capacity> cosine;
@@ -166,8 +166,17 @@ std::int64_t StripTurn::map_pixels(const image::Raster& source, Thetas thetas_of
         const float* const radii = radii_.data() + first;
         const std::int32_t* const pixels = source.data() + (i - 1);
         thetas_of(thetas_.data() + first, theta.data());
-        for (std::size_t j = 0; j < height; ++j) cosine[j] = cosf(theta[j]);
-        for (std::size_t j = 0; j < height; ++j) sine[j] = sinf(theta[j]);
+        for (std::size_t j = 0; j < height; ++j) {
+            float argument = theta[j];
+            cosine[j] = cosf(argument);
+            // Two calls, as asked for, not one merged sincosf.
+#if defined(__SSE__)
+            asm("" : "+x"(argument));
+#else
+            asm("" : "+m"(argument));
+#endif
+            sine[j] = sinf(argument);
+        }
 
         // Each product is one operation on two singles: the single
         // multiplication rounds it as the extended product stored to single.
