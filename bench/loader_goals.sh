@@ -52,7 +52,10 @@ flags=(-std=c++20 -O2 -ffp-contract=off -fno-fast-math -I "$root/src")
 g++ "${flags[@]}" -o "$work/load_only" "$root/bench/load_only.cpp" "$build/libanglerot_core.a" -lm
 programs=("baseline=$work/baseline rotain.pgm" "load_only=$work/load_only" "anglerot=$build/anglerot")
 if [ -n "$earlier" ]; then
-  g++ "${flags[@]}" -o "$work/load_only_earlier" "$root/bench/load_only.cpp" "$earlier/libanglerot_core.a" -lm
+  # The earlier load_only from the earlier sources: the library's types change.
+  earlier_src=$(sed -n 's/^CMAKE_HOME_DIRECTORY:INTERNAL=//p' "$earlier/CMakeCache.txt")
+  g++ -std=c++20 -O2 -ffp-contract=off -fno-fast-math -I "$earlier_src/src" -o "$work/load_only_earlier" \
+    "$earlier_src/bench/load_only.cpp" "$earlier/libanglerot_core.a" -lm
   programs+=("load_earlier=$work/load_only_earlier" "run_earlier=$earlier/anglerot")
 fi
 g++ -std=c++20 -O2 -o "$work/process_timer" "$root/bench/process_timer.cpp"
