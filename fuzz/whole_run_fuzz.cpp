@@ -27,8 +27,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     char pattern[] = "/tmp/anglerot-fuzz.XXXXXX";
     fuzzing::enter_scratch_directory(pattern);
     source = new image::Raster;
-    strip = new image::Raster;
-    rotated = new image::Raster;
+    strip = new image::Raster(image::Raster::Layout::strip);
+    rotated = new image::Raster(image::Raster::Layout::strip);
     return 0;
 }
 
