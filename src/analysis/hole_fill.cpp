@@ -70,9 +70,6 @@ inline bool quiet_block(const std::int32_t* cell, std::ptrdiff_t height) {
 }
 #endif
 
-// Whether `value` is -1 or 0.
-inline bool quiet(std::int32_t value) { return static_cast<std::uint32_t>(value) + 1u <= 1u; }
-
 // Fills the hole at row r of `column`, if it is one, and widens `filled` when
 // the value written is loud.
 inline void fill_cell(std::int32_t* column, std::ptrdiff_t r, std::ptrdiff_t height, LoudRows& filled) {

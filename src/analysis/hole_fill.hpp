@@ -15,8 +15,12 @@ struct Columns {
     std::ptrdiff_t height;
 };
 
-// Rows (from 0) between which every cell of a column that holds neither -1
-// nor 0 lies, or more; first > last when there is none.
+// Whether `value` is -1 or 0: a hole whose neighbours are all quiet fills
+// with 0. Every other value is loud.
+inline bool quiet(std::int32_t value) { return static_cast<std::uint32_t>(value) + 1u <= 1u; }
+
+// Rows (from 0) between which every loud cell of a column lies, or more;
+// first > last when there is none.
 struct LoudRows {
     std::int32_t first = std::numeric_limits<std::int32_t>::max();
     std::int32_t last = -1;

@@ -148,8 +148,8 @@ std::int64_t StripTurn::map_pixels(const image::Raster& source, Thetas thetas_of
         cells[column * height + row] = value;
         lowest = std::min(lowest, value);
         highest = std::max(highest, value);
-        // Neither -1 nor 0: the hole filling needs to know the rows.
-        if (static_cast<std::uint32_t>(value) + 1u > 1u) {
+        // The hole filling needs to know the rows of loud values.
+        if (!quiet(value)) {
             LoudRows& rows = loud[column];
             rows.first = std::min(rows.first, static_cast<std::int32_t>(row));
             rows.last = std::max(rows.last, static_cast<std::int32_t>(row));

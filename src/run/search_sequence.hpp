@@ -68,7 +68,7 @@ SearchOutcome search_sequence(const image::Raster& source, std::int32_t width, s
         steps.out_of_memory();
     }
     // Every trial touches 15 cells of each row of these two: taking their
-    // rows in large pages at once is far cheaper than one fault per row.
+    // pages at once is cheaper than one fault at a time.
     strip.prefault_rows(height);
     rotated.prefault_rows(height);
     // The strip start never changes, so neither does the strip: one copy
