@@ -4,6 +4,9 @@
 set(CPACK_PACKAGE_NAME anglerot)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_VENDOR "anglerot developers")
+# SPDX-License-Identifier: MIT. A .deb has no licence field: the licence reaches
+# the package as /usr/share/doc/anglerot/copyright (packaging/copyright, DEP-5).
+set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
 set(ANGLEROT_MAINTAINER "Seed 7730fcad maintainers <maintainers@users.noreply.c-seed-7730fcad.example>"
     CACHE STRING "Maintainer field of the Debian package")
 set(CPACK_PACKAGE_CONTACT ${ANGLEROT_MAINTAINER})
