@@ -28,6 +28,7 @@ doc=share/doc/anglerot
   printf '%s 644\n' share/man/man1/anglerot.1 share/man/man1/anglerot-batch.1 \
     "$doc/README.md" "$doc/copyright" "$doc/changelog" "$doc/examples/rotain.pgm"
   [ -d "$source_dir/examples/slurm" ] && (cd "$source_dir/examples" && find slurm -type f) | sed "s|^|$doc/examples/|; s|$| 644|"
+  (cd "$source_dir" && find docs -type f \( -name '*.md' -o -name '*.png' \)) | sed "s|^|$doc/|; s|$| 644|"
 } | sort >"$work/expected"
 (cd "$prefix" && find . -type f -printf '%P %m\n' | sort) >"$work/got"
 if ! cmp -s "$work/expected" "$work/got"; then
@@ -41,6 +42,9 @@ bad_dirs=$(cd "$prefix" && find . -mindepth 1 ! -type f \( ! -type d -o ! -perm 
 
 cmp -s "$source_dir/README.md" "$prefix/$doc/README.md" || fail "README.md differs from the source"
 cmp -s "$source_dir/examples/rotain.pgm" "$prefix/$doc/examples/rotain.pgm" || fail "the example differs from the source"
+for f in $(cd "$source_dir" && find docs -type f \( -name '*.md' -o -name '*.png' \)); do
+  cmp -s "$source_dir/$f" "$prefix/$doc/$f" || fail "$f differs from the source"
+done
 for f in $(cd "$source_dir/examples" && find slurm -type f 2>/dev/null); do
   cmp -s "$source_dir/examples/$f" "$prefix/$doc/examples/$f" || fail "examples/$f differs from the source"
 done

@@ -79,9 +79,9 @@ cat "$work/lintian"
 echo "lintian exit status $lintian_status"
 grep -q '^E: ' "$work/lintian" && fail "lintian reports errors"
 [ "$lintian_status" = 0 ] || fail "lintian exit status $lintian_status"
-# Every warning kept must be explained in README.
+# Every warning kept must be explained where the package is documented.
 for tag in $(sed -n 's/^W: anglerot: \([a-z0-9-]*\).*/\1/p' "$work/lintian" | sort -u); do
-  grep -q "\`$tag\`" "$source_dir/README.md" || fail "lintian warning $tag is not explained in README.md"
+  grep -q "\`$tag\`" "$source_dir/docs/packaging.md" || fail "lintian warning $tag is not explained in docs/packaging.md"
 done
 
 echo "-- dpkg -i"
