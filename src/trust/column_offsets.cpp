@@ -17,6 +17,8 @@ constexpr long double outstanding_sigmas = 5.0L;
 // A column the path's centre stays within one width of for more than this
 // part of its points carries the feature itself.
 constexpr long double own_share = 0.5L;
+// Rows read at most: enough to tell a hot column from the noise.
+constexpr std::int32_t sampled_rows = 512;
 
 }  // namespace
 
@@ -36,31 +38,34 @@ std::vector<long double> column_offsets(const image::Raster& source, std::int32_
     // of each column it crosses and leaves it be; a hot column is hot in all.
     // Each row's own median comes off first, or a gradient down the image
     // would spread the values, and the few lit rows would move the medians.
+    // Every row of a short image, a few hundred spread over a tall one.
+    const std::int32_t every = (height + sampled_rows - 1) / sampled_rows;
+    const std::int32_t rows = (height + every - 1) / every;
     const auto columns = static_cast<std::size_t>(last - first + 1);
-    std::vector<std::int64_t> values(columns * static_cast<std::size_t>(height));
+    std::vector<std::int64_t> values(columns * static_cast<std::size_t>(rows));
     std::vector<std::int32_t> row_values(columns);
-    for (std::int32_t y = 1; y <= height; ++y) {
+    for (std::int32_t y = 1, i = 0; y <= height; y += every, ++i) {
         const auto row = source.row(y);
         std::copy(row.begin() + (first - 1), row.begin() + last, row_values.begin());
         const auto mid = row_values.begin() + static_cast<std::ptrdiff_t>(columns / 2);
         std::nth_element(row_values.begin(), mid, row_values.end());
         const std::int64_t level = *mid;
         for (std::int32_t x = first; x <= last; ++x)
-            values[static_cast<std::size_t>(x - first) * static_cast<std::size_t>(height) +
-                   static_cast<std::size_t>(y - 1)] = row[static_cast<std::size_t>(x - 1)] - level;
+            values[static_cast<std::size_t>(x - first) * static_cast<std::size_t>(rows) + static_cast<std::size_t>(i)] =
+                row[static_cast<std::size_t>(x - 1)] - level;
     }
     std::vector<long double> medians(columns);
     for (std::size_t c = 0; c < columns; ++c) {
-        const auto begin = values.begin() + static_cast<std::ptrdiff_t>(c * static_cast<std::size_t>(height));
-        const auto mid = begin + height / 4;
-        std::nth_element(begin, mid, begin + height);
+        const auto begin = values.begin() + static_cast<std::ptrdiff_t>(c * static_cast<std::size_t>(rows));
+        const auto mid = begin + rows / 4;
+        std::nth_element(begin, mid, begin + rows);
         medians[c] = static_cast<long double>(*mid);
     }
     const auto quartile_at = [&](std::int32_t x) { return medians[static_cast<std::size_t>(x - first)]; };
     // A lower quartile of normal noise varies 1.36 times as much as a mean;
     // the median of six of them about 1.3 times as much as one.
     const long double limit =
-        outstanding_sigmas * pixel_noise * 1.36L * 1.3L / std::sqrt(static_cast<long double>(height));
+        outstanding_sigmas * pixel_noise * 1.36L * 1.3L / std::sqrt(static_cast<long double>(rows));
     std::vector<long double> around;
     for (std::int32_t x = first + neighbours; x <= last - neighbours; ++x) {
         around.clear();

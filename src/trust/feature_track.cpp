@@ -21,6 +21,10 @@ constexpr long double steepest = 0.27L;
 constexpr long double stray = 0.05L;
 // Before the width is measured, the centroid's half-window.
 constexpr std::int32_t first_half_window = 8;
+// The noise is measured on this many rows, this many columns either side
+// of the brightest column.
+constexpr std::int32_t noise_rows = 32;
+constexpr std::int32_t noise_columns = 64;
 // The furthest a band is looked for from its prediction, in columns.
 constexpr long double widest_reach = 24.0L;
 
@@ -48,18 +52,27 @@ long double recent_slope(const std::vector<Point>& path) {
 
 std::int32_t band_rows_for(std::int32_t height) { return std::clamp<std::int32_t>(height / 32, 2, 16); }
 
-long double pixel_noise(const image::Raster& source, std::int32_t width, std::int32_t height) {
-    std::vector<long double> steps;
-    const std::int32_t every = std::max<std::int32_t>(height / 64, 1);
+long double pixel_noise(const image::Raster& source, std::int32_t width, std::int32_t height,
+                        std::int32_t column) {
+    // A few dozen rows of the columns around the feature: the noise there is
+    // what the feature's centres see, and a big image costs no more.
+    const std::int32_t first = std::max<std::int32_t>(column - noise_columns, 1);
+    const std::int32_t last = std::min<std::int32_t>(column + noise_columns, width);
+    const std::int32_t every = std::max<std::int32_t>(height / noise_rows, 1);
+    std::vector<std::int64_t> steps;
     for (std::int32_t y = 1; y <= height; y += every) {
         const auto row = source.row(y);
-        for (std::int32_t x = 1; x < width; ++x)
-            steps.push_back(std::fabs(static_cast<long double>(row[static_cast<std::size_t>(x)]) -
-                                      row[static_cast<std::size_t>(x - 1)]));
+        for (std::int32_t x = first; x < last; ++x) {
+            const std::int64_t step = static_cast<std::int64_t>(row[static_cast<std::size_t>(x)]) -
+                                      row[static_cast<std::size_t>(x - 1)];
+            steps.push_back(step < 0 ? -step : step);
+        }
     }
     if (steps.empty()) return 0.5L;
+    const auto mid = steps.begin() + static_cast<std::ptrdiff_t>(steps.size() / 2);
+    std::nth_element(steps.begin(), mid, steps.end());
     // The difference of two pixels has twice one pixel's variance.
-    return std::max(1.4826L * median_of(steps) / std::sqrt(2.0L), 0.5L);
+    return std::max(1.4826L * static_cast<long double>(*mid) / std::sqrt(2.0L), 0.5L);
 }
 
 namespace {
@@ -132,7 +145,7 @@ Track follow(const image::Raster& source, std::int32_t width, std::int32_t heigh
 }  // namespace
 
 Track track_feature(const image::Raster& source, std::int32_t width, std::int32_t height, std::int32_t peak_column) {
-    const long double noise = pixel_noise(source, width, height);
+    const long double noise = pixel_noise(source, width, height, peak_column);
     const Track rough = follow(source, width, height, peak_column, {}, noise);
     if (rough.points.empty()) return rough;
     // A hot column the feature crosses or passes would pull its centres:

@@ -24,9 +24,10 @@ struct Track {
 // and few enough that a tilted one moves little within a band.
 std::int32_t band_rows_for(std::int32_t height);
 
-// The noise of one pixel, from the differences of neighbours along sampled
-// rows: a gradient or a few sharp features barely change their median.
-long double pixel_noise(const image::Raster& source, std::int32_t width, std::int32_t height);
+// The noise of one pixel near `column`, from the differences of neighbours
+// along sampled rows: a gradient or a few sharp features barely change
+// their median.
+long double pixel_noise(const image::Raster& source, std::int32_t width, std::int32_t height, std::int32_t column);
 
 // Starts in the band where the feature stands out most at `peak_column`, then
 // walks up and down, predicting each band's position from the last ones.

@@ -4,9 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 
+#include "analysis/cmax.hpp"
 #include "analysis/fp_environment.hpp"
 #include "frames.hpp"
 #include "trace_tables.hpp"
@@ -77,27 +79,43 @@ TEST(Warnings, EachWordOnItsCase) {
     }
 }
 
-// The example's slit, tilted 1.5 degrees, with noise seeds 1 to 8: the search
-// lands between -1.29 and -0.11 degrees, the slit needs -1.5.
-TEST(Warnings, DisagreesOnTheExamplesEightSeeds) {
+// The example's slit with noise seeds 1 to 8: tilted 1.5 degrees, the search
+// lands between -1.29 and -0.11 degrees; tilted 0.5, at -0.107 every time.
+// The slit needs minus its tilt: `disagrees` on all sixteen. `flat` is
+// checked against the whole image's brightest column mean.
+TEST(Warnings, OnTheExamplesNoiseSeeds) {
     analysis::set_fp_environment();
     auto source = std::make_unique<image::Raster>();
     auto strip = std::make_unique<image::Raster>(image::Raster::Layout::strip);
     auto rotated = std::make_unique<image::Raster>(image::Raster::Layout::strip);
-    for (std::uint64_t seed = 1; seed <= 8; ++seed) {
-        SCOPED_TRACE(seed);
-        slit_scene::Scene s;  // make_example 40 640 1.5 SEED
-        s.seed = seed;
-        source->zero_rows(s.height);
-        testing::load(s, *source);
-        const run::SearchTrace trace = run::trace_search(*source, s.width, s.height, *strip, *rotated);
-        ASSERT_EQ(trace.outcome.end, run::SearchEnd::result);
-        EXPECT_GT(trace.outcome.degrees, -1.3f);
-        const Assessment a = assess(*source, s.width, s.height, trace);
-        ASSERT_TRUE(a.fit.angle.has_value());
-        EXPECT_NEAR(*a.fit.angle, -1.5f, 0.01f);
-        EXPECT_NE(a.warnings.find("disagrees"), std::string::npos) << a.warnings;
+    int flat_frames = 0;
+    for (const double tilt : {1.5, 0.5}) {
+        for (std::uint64_t seed = 1; seed <= 8; ++seed) {
+            SCOPED_TRACE(::testing::Message() << "tilt " << tilt << " seed " << seed);
+            slit_scene::Scene s;  // make_example 40 640 TILT SEED
+            s.tilt_degrees = tilt;
+            s.seed = seed;
+            source->zero_rows(s.height);
+            testing::load(s, *source);
+            const run::SearchTrace trace = run::trace_search(*source, s.width, s.height, *strip, *rotated);
+            ASSERT_EQ(trace.outcome.end, run::SearchEnd::result);
+            EXPECT_GT(trace.outcome.degrees, -1.3f);
+            const Assessment a = assess(*source, s.width, s.height, trace);
+            ASSERT_TRUE(a.fit.angle.has_value());
+            EXPECT_NEAR(*a.fit.angle, -tilt, 0.01);
+            EXPECT_NE(a.warnings.find("disagrees"), std::string::npos) << a.warnings;
+
+            std::int32_t unturned = 0, column = 0;
+            analysis::cmax(*source, s.width, s.height, unturned, column);
+            const bool flat = std::none_of(trace.turns.begin(), trace.turns.end(),
+                                           [&](const run::TracedTurn& t) { return t.peak > unturned; });
+            EXPECT_EQ(a.warnings.find("flat") != std::string::npos, flat) << a.warnings;
+            flat_frames += flat;
+        }
     }
+    // Both kinds occur, or the comparison above proves nothing.
+    EXPECT_GT(flat_frames, 0);
+    EXPECT_LT(flat_frames, 16);
 }
 
 }  // namespace
