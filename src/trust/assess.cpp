@@ -1,31 +1,9 @@
 #include "trust/assess.hpp"
 
-#include "analysis/cmax.hpp"
+#include "trust/unturned_peak.hpp"
 #include "trust/warnings.hpp"
 
 namespace anglerot::trust {
-
-namespace {
-
-// The brightest column's mean by the search's own rule, which is the peak
-// of the unturned image: that column alone, copied where the rule starts
-// (column 10) of a narrow raster, costs a column instead of the image.
-std::int32_t unturned_peak(const image::Raster& source, std::int32_t width, std::int32_t height,
-                           std::int32_t column) {
-    constexpr std::int32_t rule_start = 10;
-    std::int32_t peak = 0;
-    std::int32_t unused_column = 0;
-    image::Raster alone(image::Raster::Layout::strip);
-    if (!alone.reserved()) {
-        analysis::cmax(source, width, height, peak, unused_column);
-        return peak;
-    }
-    for (std::int32_t y = 1; y <= height; ++y) alone.at(rule_start, y) = source.at(column, y);
-    analysis::cmax(alone, rule_start, height, peak, unused_column);
-    return peak;
-}
-
-}  // namespace
 
 Assessment assess(const image::Raster& source, std::int32_t width, std::int32_t height,
                   const run::SearchTrace& trace) {
