@@ -44,7 +44,7 @@ double quantile(std::vector<double> v, double q) {
 }
 
 void row(const char* label, const Errors& e) {
-    std::printf("| %-22s | %4d | %7.4f | %7.4f | %7.4f | %3d | %6.3f | %6.3f | %6.3f |\n", label, e.frames,
+    std::printf("| %-22s | %3d | %6.4f | %6.4f | %6.4f | %d | %5.3f | %5.3f | %5.3f |\n", label, e.frames,
                 quantile(e.fit, 0.5), quantile(e.fit, 0.95), quantile(e.fit, 1.0), e.no_line,
                 quantile(e.search, 0.5), quantile(e.search, 0.95), quantile(e.search, 1.0));
 }
@@ -107,8 +107,9 @@ int main(int argc, char** argv) {
     }
 
     std::printf("\nAbsolute error in degrees against the turn that stands the slit upright.\n\n");
-    std::printf("| frames                 |    n | fit med | fit p95 | fit max | no-line | rota.in med | p95 | max |\n");
-    std::printf("|---|---:|---:|---:|---:|---:|---:|---:|---:|\n");
+    std::printf("| frames | n | fit median | fit p95 | fit max | no-line | rota.in median | rota.in p95 | "
+                "rota.in max |\n");
+    std::printf("|---|--:|--:|--:|--:|--:|--:|--:|--:|\n");
     row("slit spans >= 200 rows", tall);
     row("slit spans < 200 rows", short_);
     for (int e = 0; e < 4; ++e) row(slit_scene::extra_name(static_cast<slit_scene::Extra>(e)), by_extra[e]);

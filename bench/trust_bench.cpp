@@ -8,6 +8,7 @@
 
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -27,10 +28,16 @@ using namespace anglerot;
 
 class BigFrame {
   public:
-    BigFrame() {
+    explicit BigFrame(bool hot) {
         slit_scene::Scene s;
         s.width = s.height = 2200;
         s.slit_column = 0.65 * s.width;
+        if (hot) {
+            // A hot column the slit crosses: the second opinion walks twice.
+            s.hot_column = static_cast<int>(s.slit_column) + 10;
+            s.hot_excess = 100.0;
+            s.gradient_y = 800.0;
+        }
         const std::vector<int> pixels = slit_scene::render(s);
         char name[] = "/tmp/trust-bench.XXXXXX";
         const int fd = mkstemp(name);
@@ -48,9 +55,11 @@ class BigFrame {
     std::string path_;
 };
 
-const BigFrame& big_frame() {
-    static const BigFrame frame;
-    return frame;
+// range(0) of a benchmark: 0 the example's frame, 1 with a hot column and a gradient.
+const BigFrame& big_frame(std::int64_t kind = 0) {
+    static const BigFrame plain(false);
+    static const BigFrame hot(true);
+    return kind == 0 ? plain : hot;
 }
 
 struct Rasters {
@@ -63,8 +72,9 @@ struct Rasters {
 void TrustMeasurement(benchmark::State& state) {
     analysis::set_fp_environment();
     Rasters r;
+    const std::string& path = big_frame(state.range(0)).path();  // written before the clock starts
     for (auto _ : state) {
-        const image::ImageRead read = image::read_image(big_frame().path().c_str(), *r.source);
+        const image::ImageRead read = image::read_image(path.c_str(), *r.source);
         const run::SearchTrace trace = run::trace_search(*r.source, read.size.width, read.size.height, *r.strip,
                                                          *r.rotated);
         benchmark::DoNotOptimize(trace.outcome.degrees);
@@ -75,7 +85,7 @@ void TrustMeasurement(benchmark::State& state) {
 void TrustSearchOnly(benchmark::State& state) {
     analysis::set_fp_environment();
     Rasters r;
-    const image::ImageRead read = image::read_image(big_frame().path().c_str(), *r.source);
+    const image::ImageRead read = image::read_image(big_frame(state.range(0)).path().c_str(), *r.source);
     for (auto _ : state) {
         const run::SearchTrace trace = run::trace_search(*r.source, read.size.width, read.size.height, *r.strip,
                                                          *r.rotated);
@@ -88,7 +98,7 @@ void TrustSearchOnly(benchmark::State& state) {
 void TrustAssessment(benchmark::State& state) {
     analysis::set_fp_environment();
     Rasters r;
-    const image::ImageRead read = image::read_image(big_frame().path().c_str(), *r.source);
+    const image::ImageRead read = image::read_image(big_frame(state.range(0)).path().c_str(), *r.source);
     const run::SearchTrace trace =
         run::trace_search(*r.source, read.size.width, read.size.height, *r.strip, *r.rotated);
     for (auto _ : state) {
@@ -101,7 +111,7 @@ void TrustAssessment(benchmark::State& state) {
 void TrustSecondOpinion(benchmark::State& state) {
     analysis::set_fp_environment();
     Rasters r;
-    const image::ImageRead read = image::read_image(big_frame().path().c_str(), *r.source);
+    const image::ImageRead read = image::read_image(big_frame(state.range(0)).path().c_str(), *r.source);
     const run::SearchTrace trace =
         run::trace_search(*r.source, read.size.width, read.size.height, *r.strip, *r.rotated);
     for (auto _ : state) {
@@ -113,7 +123,7 @@ void TrustSecondOpinion(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(TrustMeasurement)->Unit(benchmark::kMillisecond);
-BENCHMARK(TrustSearchOnly)->Unit(benchmark::kMillisecond);
-BENCHMARK(TrustAssessment)->Unit(benchmark::kMillisecond);
-BENCHMARK(TrustSecondOpinion)->Unit(benchmark::kMillisecond);
+BENCHMARK(TrustMeasurement)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(TrustSearchOnly)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(TrustAssessment)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(TrustSecondOpinion)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);

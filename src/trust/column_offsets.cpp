@@ -77,7 +77,8 @@ std::vector<long double> column_offsets(const image::Raster& source, std::int32_
         // Only hot columns: beside a feature that stands upright, its own
         // columns lift the baseline, and its flanks would look dead.
         if (offset <= limit) continue;
-        const auto near = std::count_if(path.begin(), path.end(), [&](const Point& p) { return std::fabs(p.x - x) <= std::max(fwhm, 1.0L); });
+        const auto near = std::count_if(path.begin(), path.end(),
+                                        [&](const Point& p) { return std::fabs(p.x - x) <= std::max(fwhm, 1.0L); });
         if (static_cast<long double>(near) > own_share * static_cast<long double>(path.size())) continue;
         offsets[static_cast<std::size_t>(x)] = offset;
     }
