@@ -5,6 +5,7 @@
 //   build/release/bench/trust_accuracy [--frames]
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -104,6 +105,23 @@ int main(int argc, char** argv) {
         if (frames)
             std::printf("%-48s column %4d  fit %s  %s\n", f.name.c_str(), trace.outcome.peak_column,
                         fit.angle ? std::to_string(*fit.angle).c_str() : "none", a.warnings.c_str());
+    }
+
+    std::printf("\nThe example's slit (make_example 40 640 TILT SEED):\n\n");
+    std::printf("| tilt | seed | rota.in | bracket | fit | warnings |\n|--:|--:|--:|:-:|--:|---|\n");
+    for (const double tilt : {1.5, 0.5}) {
+        for (std::uint64_t seed = 1; seed <= 8; ++seed) {
+            slit_scene::Scene s;
+            s.tilt_degrees = tilt;
+            s.seed = seed;
+            load(s, *source);
+            const run::SearchTrace trace = run::trace_search(*source, s.width, s.height, *strip, *rotated);
+            const trust::Assessment a = trust::assess(*source, s.width, s.height, trace);
+            source->zero_rows(s.height);
+            std::printf("| %.1f | %d | %.8g | %.4f .. %.4f | %.4f ± %.4f | %s |\n", tilt, static_cast<int>(seed),
+                        trace.outcome.degrees, a.bracket.low.value_or(NAN), a.bracket.high.value_or(NAN),
+                        a.fit.angle.value_or(NAN), a.fit.error.value_or(NAN), a.warnings.c_str());
+        }
     }
 
     std::printf("\nAbsolute error in degrees against the turn that stands the slit upright.\n\n");

@@ -72,14 +72,15 @@ TEST_F(SecondOpinionTest, FindsNoLineWhereThereIsNone) {
     }
 }
 
-// A short bright patch is no line, nor is a slit shorter than a few bands.
+// A round blob is no line, however many bands it spans, nor is a slit
+// shorter than a few bands.
 TEST_F(SecondOpinionTest, FindsNoLineInFeaturesTooShort) {
     slit_scene::Scene blob;
     blob.width = 120;
     blob.height = 400;
     blob.slit_peak = 0.0;
     blob.blobs = 1;
-    blob.seed = 5;
+    blob.seed = 5;  // a blob of deviation 11 columns near the middle, over a hundred rows
     EXPECT_FALSE(opinion_of(blob).angle.has_value());
 
     slit_scene::Scene stub;  // 20 rows: less than the 32 a line needs
