@@ -1,12 +1,12 @@
 #include "trust/feature_track.hpp"
 
-#include "trust/band_profile.hpp"
-#include "trust/column_offsets.hpp"
-
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <optional>
+
+#include "trust/band_profile.hpp"
+#include "trust/column_offsets.hpp"
 
 namespace anglerot::trust {
 
@@ -79,10 +79,10 @@ namespace {
 
 // One walk along the feature, over profiles levelled by `offsets` (if any).
 Track follow(const image::Raster& source, std::int32_t width, std::int32_t height, std::int32_t peak_column,
-             std::span<const long double> offsets, long double pixel_noise) {
+             std::span<const long double> offsets, long double noise) {
     Track track;
     track.band_rows = band_rows_for(height);
-    track.pixel_noise = pixel_noise;
+    track.pixel_noise = noise;
     std::vector<Band> bands;
     for (std::int32_t top = 1; top <= height; top += track.band_rows)
         bands.push_back({top, std::min(top + track.band_rows - 1, height)});
