@@ -1,0 +1,59 @@
+#include "trust/warnings.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "run/search.hpp"
+
+namespace anglerot::trust {
+
+namespace {
+
+// The feature needs this many columns beside its brightest one to be seen whole.
+constexpr std::int32_t least_feature_margin = 2;
+
+bool at_edge(const WarningInputs& in) {
+    const std::int32_t column = in.trace.outcome.peak_column;
+    // The strip lies left of the brightest column; this close to the first
+    // column it starts at column 1 instead, no longer beside it.
+    if (column <= run::strip_width) return true;
+    const auto margin = std::max(least_feature_margin, static_cast<std::int32_t>(std::ceil(in.fit.fwhm)));
+    return column + margin > in.width;
+}
+
+bool flat(const WarningInputs& in) {
+    return std::none_of(in.trace.turns.begin(), in.trace.turns.end(),
+                        [&](const run::TracedTurn& t) { return t.peak > in.unturned_peak; });
+}
+
+}  // namespace
+
+bool disagrees(float fit_angle, float fit_error, const Bracket& bracket) {
+    const long double allowed = static_cast<long double>(fit_error_multiple) * fit_error + fit_model_degrees;
+    if (bracket.low && fit_angle < *bracket.low - allowed) return true;
+    if (bracket.high && fit_angle > *bracket.high + allowed) return true;
+    return false;
+}
+
+std::string warnings(const WarningInputs& in) {
+    std::vector<const char*> words;
+    const bool measured = in.trace.outcome.end != run::SearchEnd::no_bright_column;
+    const bool result = in.trace.outcome.end == run::SearchEnd::result;
+    if (measured && at_edge(in)) words.push_back("column-at-edge");
+    if (measured && flat(in)) words.push_back("flat");
+    if (result && (!in.bracket.low || !in.bracket.high)) words.push_back("open-range");
+    if (result && in.bracket.low && in.bracket.high &&
+        static_cast<long double>(*in.bracket.high) - *in.bracket.low > wide_range_degrees)
+        words.push_back("wide-range");
+    if (!in.fit.angle) words.push_back("no-line");
+    if (result && in.fit.angle && disagrees(*in.fit.angle, *in.fit.error, in.bracket)) words.push_back("disagrees");
+    std::string text;
+    for (const char* w : words) {
+        if (!text.empty()) text += ';';
+        text += w;
+    }
+    return text;
+}
+
+}  // namespace anglerot::trust

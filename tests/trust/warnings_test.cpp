@@ -1,0 +1,122 @@
+// The warnings: each word on a small hand-made case, their order, and
+// `disagrees` on the example's eight noise seeds.
+#include "trust/warnings.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <string>
+
+#include "analysis/cmax.hpp"
+#include "analysis/fp_environment.hpp"
+#include "frames.hpp"
+#include "trace_tables.hpp"
+#include "trust/assess.hpp"
+
+namespace anglerot::trust {
+namespace {
+
+using testing::make_trace;
+
+SecondOpinion fit_of(float angle, float error, float fwhm = 3.0f) {
+    SecondOpinion o;
+    o.angle = angle;
+    o.error = error;
+    o.fwhm = fwhm;
+    o.rows_spanned = 600;
+    return o;
+}
+
+SecondOpinion no_fit() { return SecondOpinion{}; }
+
+struct WarningCase {
+    const char* name;
+    run::SearchTrace trace;
+    std::int32_t width;
+    std::int32_t unturned_peak;
+    SecondOpinion fit;
+    const char* expected;
+};
+
+TEST(Warnings, EachWordOnItsCase) {
+    // Peaks 40 at 1.0 and lower either side: a bracket [0.9, 1.1].
+    const auto good = [](std::int32_t column = 30) {
+        return make_trace(2, {{0.9f, 30, 1}, {1.0f, 40, 2}, {1.1f, 35, 3}}, column);
+    };
+    const WarningCase table[] = {
+        {"nothing to say", good(), 60, 20, fit_of(1.05f, 0.01f), ""},
+        {"strip cut by the first column", good(15), 60, 20, fit_of(1.0f, 0.01f), "column-at-edge"},
+        {"strip just clear of the first column", good(16), 60, 20, fit_of(1.0f, 0.01f), ""},
+        {"brightest column is the last", good(60), 60, 20, no_fit(), "column-at-edge;no-line"},
+        {"feature as wide as the margin", good(57), 60, 20, fit_of(1.0f, 0.01f, 3.0f), ""},
+        {"feature wider than the margin", good(57), 60, 20, fit_of(1.0f, 0.01f, 3.5f), "column-at-edge"},
+        {"no turn above the unturned peak", good(), 60, 40, fit_of(1.0f, 0.01f), "flat"},
+        {"open low side", make_trace(1, {{1.0f, 40, 1}, {1.1f, 35, 2}}), 60, 20, fit_of(1.05f, 0.01f),
+         "open-range"},
+        {"bracket wider than the limit", make_trace(2, {{0.7f, 30, 1}, {1.0f, 40, 2}, {1.3f, 35, 3}}), 60, 20,
+         fit_of(1.0f, 0.01f), "wide-range"},
+        {"bracket as wide as the limit", make_trace(2, {{0.75f, 30, 1}, {1.0f, 40, 2}, {1.25f, 35, 3}}), 60, 20,
+         fit_of(1.0f, 0.01f), ""},
+        {"no line", good(), 60, 20, no_fit(), "no-line"},
+        // 1.1 + 3 * 0.01 + 0.05 = 1.18 is as far as the fit may stand.
+        {"fit beyond the bracket and its errors", good(), 60, 20, fit_of(1.19f, 0.01f), "disagrees"},
+        {"fit beyond the bracket, within its errors", good(), 60, 20, fit_of(1.17f, 0.01f), ""},
+        {"fit below the bracket", good(), 60, 20, fit_of(0.5f, 0.05f), "disagrees"},
+        {"a loose fit is allowed further", good(), 60, 20, fit_of(0.5f, 0.2f), ""},
+        {"every word at once", make_trace(1, {{1.0f, 40, 1}, {1.6f, 35, 2}}, 12), 60, 50, no_fit(),
+         "column-at-edge;flat;open-range;no-line"},
+        {"open side toward the fit", make_trace(1, {{1.0f, 40, 1}, {1.1f, 35, 2}}), 60, 20, fit_of(-3.0f, 0.01f),
+         "open-range"},
+        {"nothing measured", make_trace(0, {}, 0, run::SearchEnd::no_bright_column), 60, 0, no_fit(), "no-line"},
+        {"no result", make_trace(0, {{1.0f, 0, 1}}, 30, run::SearchEnd::no_positive_peak), 60, 20,
+         fit_of(1.0f, 0.01f), "flat"},
+    };
+    for (const WarningCase& c : table) {
+        SCOPED_TRACE(c.name);
+        const Bracket b = bracket(c.trace);
+        EXPECT_EQ(warnings({c.trace, b, c.fit, c.width, c.unturned_peak}), c.expected);
+    }
+}
+
+// The example's slit with noise seeds 1 to 8: tilted 1.5 degrees, the search
+// lands between -1.29 and -0.11 degrees; tilted 0.5, at -0.107 every time.
+// The slit needs minus its tilt: `disagrees` on all sixteen. `flat` is
+// checked against the whole image's brightest column mean.
+TEST(Warnings, OnTheExamplesNoiseSeeds) {
+    analysis::set_fp_environment();
+    auto source = std::make_unique<image::Raster>();
+    auto strip = std::make_unique<image::Raster>(image::Raster::Layout::strip);
+    auto rotated = std::make_unique<image::Raster>(image::Raster::Layout::strip);
+    int flat_frames = 0;
+    for (const double tilt : {1.5, 0.5}) {
+        for (std::uint64_t seed = 1; seed <= 8; ++seed) {
+            SCOPED_TRACE(::testing::Message() << "tilt " << tilt << " seed " << seed);
+            slit_scene::Scene s;  // make_example 40 640 TILT SEED
+            s.tilt_degrees = tilt;
+            s.seed = seed;
+            source->zero_rows(s.height);
+            testing::load(s, *source);
+            const run::SearchTrace trace = run::trace_search(*source, s.width, s.height, *strip, *rotated);
+            ASSERT_EQ(trace.outcome.end, run::SearchEnd::result);
+            EXPECT_GT(trace.outcome.degrees, -1.3f);
+            const Assessment a = assess(*source, s.width, s.height, trace);
+            ASSERT_TRUE(a.fit.angle.has_value());
+            EXPECT_NEAR(*a.fit.angle, -tilt, 0.01);
+            EXPECT_NE(a.warnings.find("disagrees"), std::string::npos) << a.warnings;
+
+            std::int32_t unturned = 0, column = 0;
+            analysis::cmax(*source, s.width, s.height, unturned, column);
+            const bool flat = std::none_of(trace.turns.begin(), trace.turns.end(),
+                                           [&](const run::TracedTurn& t) { return t.peak > unturned; });
+            EXPECT_EQ(a.warnings.find("flat") != std::string::npos, flat) << a.warnings;
+            flat_frames += flat;
+        }
+    }
+    // Both kinds occur, or the comparison above proves nothing.
+    EXPECT_GT(flat_frames, 0);
+    EXPECT_LT(flat_frames, 16);
+}
+
+}  // namespace
+}  // namespace anglerot::trust
