@@ -7,6 +7,7 @@
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -43,9 +44,7 @@ OutOfRange convert(const ArrayLayout& a, std::int32_t* out) {
         for (py::ssize_t x = 0; x < a.width; ++x) {
             T value;
             std::memcpy(&value, row + x * a.column_step, sizeof value);
-            const bool fits = value <= T(std::numeric_limits<std::int32_t>::max()) &&
-                              !(std::numeric_limits<T>::is_signed && value < T(std::numeric_limits<std::int32_t>::min()));
-            if (!fits) {
+            if (!std::in_range<std::int32_t>(value)) {
                 if (!bad.found) bad = {true, static_cast<long double>(value), y, x};
                 continue;
             }

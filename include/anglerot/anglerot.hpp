@@ -79,7 +79,9 @@ struct Measurement {
     std::string angle_text;
     std::string rota_in;
     std::int32_t trials = 0;            // the count the program prints last
-    std::int32_t brightest_column = 0;  // "Colonne maximale", from 1; 0 when none
+    // The column the strip lies beside, from 1 ("Colonne maximale", which the
+    // program prints with each trial); 0 when no column is bright.
+    std::int32_t brightest_column = 0;
     std::int32_t chosen_trial = 0;      // the trial whose angle is the result, from 1; 0 when none
     std::vector<Turn> turns;
 
