@@ -176,7 +176,8 @@ py::object measure(const py::handle& image) {
 }
 
 py::array_t<std::int32_t> read_pgm(const py::object& path) {
-    const std::string name = py::str(py::module_::import("os").attr("fsdecode")(path)).cast<std::string>();
+    // The file system's own bytes, whatever the name's encoding.
+    const std::string name = py::module_::import("os").attr("fsencode")(path).cast<std::string>();
     auto read = std::make_unique<anglerot::ReadResult>();
     {
         py::gil_scoped_release unlocked;

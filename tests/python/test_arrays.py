@@ -137,6 +137,14 @@ def test_read_pgm_takes_every_kind_of_path(tmp_path):
     np.testing.assert_array_equal(image, EXAMPLE)
 
 
+def test_read_pgm_takes_names_that_are_no_utf8(tmp_path):
+    name = bytes(tmp_path) + b"/frame-\xff.pgm"
+    with open(name, "wb") as out:
+        out.write((SOURCE_DIR / "examples" / "rotain.pgm").read_bytes())
+    np.testing.assert_array_equal(anglerot.read_pgm(name), EXAMPLE)
+    np.testing.assert_array_equal(anglerot.read_pgm(name.decode(errors="surrogateescape")), EXAMPLE)
+
+
 def test_read_pgm_failure_names_rotain_pgm_as_the_program_does(tmp_path):
     with pytest.raises(anglerot.AnglerotError) as raised:
         anglerot.read_pgm(tmp_path / "missing.pgm")
