@@ -14,21 +14,25 @@ check_library_debs() {
     [ -f "$deb" ] || { echo "no $(basename "$deb")"; ok=1; continue; }
     [ "$(dpkg-deb -f "$deb" Package)" = "$p" ] || { echo "$p: Package field"; ok=1; }
     [ "$(dpkg-deb -f "$deb" Version)" = "$version" ] || { echo "$p: Version field"; ok=1; }
-    dpkg-deb -c "$deb" | grep -q "./usr/share/doc/$p/copyright$" || { echo "$p: no copyright file"; ok=1; }
+    # Listed to a file first: grep -q would leave dpkg-deb writing to a closed pipe.
+    dpkg-deb -c "$deb" >"$work/contents-$p"
+    grep -q "./usr/share/doc/$p/copyright$" "$work/contents-$p" || { echo "$p: no copyright file"; ok=1; }
   done
   local lib=$dir/libanglerot1_${version}_${arch}.deb dev=$dir/libanglerot-dev_${version}_${arch}.deb
   local py=$dir/python3-anglerot_${version}_${arch}.deb
-  dpkg-deb -c "$lib" | grep -Eq "\./usr/lib/[a-z0-9_-]+/libanglerot\.so\.1 -> libanglerot\.so\.$version$" \
+  grep -Eq "\./usr/lib/[a-z0-9_-]+/libanglerot\.so\.1 -> libanglerot\.so\.$version$" "$work/contents-libanglerot1" \
     || { echo "libanglerot1: no libanglerot.so.1 link"; ok=1; }
-  dpkg-deb --ctrl-tarfile "$lib" | tar -xOf - ./shlibs | grep -qx "libanglerot 1 libanglerot1 (= $version)" \
+  dpkg-deb --ctrl-tarfile "$lib" | tar -xOf - ./shlibs | grep -x "libanglerot 1 libanglerot1 (= $version)" >/dev/null \
     || { echo "libanglerot1: shlibs file"; ok=1; }
+  dpkg-deb --ctrl-tarfile "$lib" | tar -xOf - ./triggers | grep -x "activate-noawait ldconfig" >/dev/null \
+    || { echo "libanglerot1: no ldconfig trigger"; ok=1; }
   grep -Eq '(^|, )libc6 \(>= ' <<<"$(dpkg-deb -f "$lib" Depends)" || { echo "libanglerot1: Depends without libc6"; ok=1; }
   for f in include/anglerot/anglerot.hpp 'lib/[a-z0-9_-]+/libanglerot\.so -> libanglerot\.so\.1' \
            'lib/[a-z0-9_-]+/cmake/anglerot/anglerotConfig\.cmake' 'lib/[a-z0-9_-]+/pkgconfig/anglerot\.pc'; do
-    dpkg-deb -c "$dev" | grep -Eq "\./usr/$f$" || { echo "libanglerot-dev: no /usr/$f"; ok=1; }
+    grep -Eq "\./usr/$f$" "$work/contents-libanglerot-dev" || { echo "libanglerot-dev: no /usr/$f"; ok=1; }
   done
   grep -q "libanglerot1 (= $version)" <<<"$(dpkg-deb -f "$dev" Depends)" || { echo "libanglerot-dev: Depends"; ok=1; }
-  dpkg-deb -c "$py" | grep -Eq '\./usr/lib/python3/dist-packages/anglerot/_core\.cpython-[^/]+\.so$' \
+  grep -Eq '\./usr/lib/python3/dist-packages/anglerot/_core\.cpython-[^/]+\.so$' "$work/contents-python3-anglerot" \
     || { echo "python3-anglerot: no extension module"; ok=1; }
   for d in "libanglerot1 (= $version)" python3-numpy 'python3 (<< '; do
     grep -qF "$d" <<<"$(dpkg-deb -f "$py" Depends)" || { echo "python3-anglerot: Depends lacks $d"; ok=1; }
