@@ -34,6 +34,8 @@ void check(const ImageView& view) {
 // The program's source raster after its load: the image from (1, 1), and
 // zeros everywhere else, which a narrow image's strip reaches into.
 void place(const ImageView& view, image::Raster& source) {
+    // An empty image may come with no pixels at all.
+    if (view.width == 0 || view.height == 0) return;
     const std::ptrdiff_t stride = view.row_stride == 0 ? view.width : view.row_stride;
     source.prefault_rows(view.height);
     for (int y = 0; y < view.height; ++y) {

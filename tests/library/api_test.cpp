@@ -77,7 +77,10 @@ TEST(Api, ViewsTheProgramCouldNeverHoldAreRefused) {
         EXPECT_THROW(anglerot::measure(view), std::invalid_argument) << view.width << " x " << view.height;
     }
     // An empty image is no mistake: the program reads such files too.
-    EXPECT_EQ(anglerot::measure(anglerot::ImageView{nullptr, 0, 0, 0}).status, anglerot::Status::unmeasurable);
+    for (const anglerot::ImageView& empty : {anglerot::ImageView{nullptr, 0, 0, 0}, anglerot::ImageView{nullptr, 0, 50, 0},
+                                             anglerot::ImageView{nullptr, 50, 0, 0}}) {
+        EXPECT_EQ(anglerot::measure(empty).status, anglerot::Status::unmeasurable) << empty.width << " x " << empty.height;
+    }
 }
 
 TEST(Api, CallersFloatingPointEnvironmentIsLeftAsItWas) {
