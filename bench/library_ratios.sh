@@ -21,7 +21,7 @@ PYTHONPATH=$build/python/site "$python" "$source_dir/bench/python_cost.py" "$wor
 echo "load average after:  $(cat /proc/loadavg)"
 "$python" - "$work/cpp.json" "$work/py.json" <<'PY'
 import json, sys
-cpp = {b["run_name"]: b["real_time"] / 1e3 for b in json.load(open(sys.argv[1]))["benchmarks"]
+cpp = {b["run_name"].split("/")[0]: b["real_time"] / 1e3 for b in json.load(open(sys.argv[1]))["benchmarks"]
        if b.get("aggregate_name") == "median"}
 py = json.load(open(sys.argv[2]))
 measure, run = cpp["measure_in_memory"], cpp["whole_program_run"]
