@@ -105,13 +105,22 @@ Measurement from_trace(const run::SearchTrace& trace) {
 Measurement measure(const ImageView& view) {
     check(view);
     const api::FpScope fp;
-    // Fresh per call: they arrive zeroed, and only the pages the image and
-    // the strip touch cost anything.
-    image::Raster source;
+    // Fresh per call: they arrive zeroed, and only the pages the strip
+    // touches cost anything.
     image::Raster strip(image::Raster::Layout::strip);
     image::Raster rotated(image::Raster::Layout::strip);
-    if (!source.reserved() || !strip.reserved() || !rotated.reserved()) return out_of_memory();
-    place(view, source);
+    if (!strip.reserved() || !rotated.reserved()) return out_of_memory();
+    // The search reads the image's columns and the 15 of its strip: within
+    // the image's rows when it is that wide, so those are read in place.
+    // A narrower image's strip reaches past its last column, where the
+    // program holds zeros: that one is placed in a zeroed raster.
+    const bool in_place = view.width >= run::strip_width && view.height > 0;
+    image::Raster source = in_place ? image::Raster::borrowing(view.pixels, static_cast<std::size_t>(
+                                                                                view.row_stride == 0 ? view.width
+                                                                                                     : view.row_stride))
+                                    : image::Raster();
+    if (!source.reserved()) return out_of_memory();
+    if (!in_place) place(view, source);
     try {
         return from_trace(run::trace_search(source, view.width, view.height, strip, rotated));
     } catch (const std::bad_alloc&) {
