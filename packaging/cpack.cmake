@@ -1,5 +1,6 @@
 # `cpack -G DEB` in a build folder makes anglerot_<version>_<arch>.deb from the
-# install rules. The version is the project's; the run-time dependencies come
+# install rules without a component, and the library's packages from theirs
+# (library/packages.cmake). The version is the project's; the run-time dependencies come
 # from dpkg-shlibdeps on the installed binaries.
 set(CPACK_PACKAGE_NAME anglerot)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
@@ -24,6 +25,9 @@ anglerot-batch measures many images at once, one anglerot run per image on\n\
 every core, into one CSV file that survives interruptions and can be split\n\
 over the tasks of a Slurm job array.")
 
+set(CPACK_DEB_COMPONENT_INSTALL ON)
+set(CPACK_DEBIAN_UNSPECIFIED_PACKAGE_NAME anglerot)
+set(CPACK_DEBIAN_UNSPECIFIED_DESCRIPTION ${CPACK_PACKAGE_DESCRIPTION})
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION science)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)

@@ -38,6 +38,7 @@ if(EXISTS ${PROJECT_SOURCE_DIR}/examples/slurm)
           FILE_PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
 endif()
 
+include(${CMAKE_CURRENT_LIST_DIR}/library/packages.cmake)
 include(${CMAKE_CURRENT_LIST_DIR}/cpack.cmake)
 
 if(ANGLEROT_TESTS)

@@ -30,11 +30,11 @@ Raster::Raster(Layout layout) : stride_(layout == Layout::strip ? strip_stride :
 }
 
 Raster::~Raster() {
-    if (cells_ != nullptr) munmap(cells_, bytes);
+    if (owned_ && cells_ != nullptr) munmap(cells_, bytes);
 }
 
 void Raster::prefault_rows(int rows) {
-    if (cells_ == nullptr || rows <= 0) return;
+    if (!owned_ || cells_ == nullptr || rows <= 0) return;
     std::size_t length = static_cast<std::size_t>(std::min(rows, capacity)) * stride_ * sizeof(std::int32_t);
     length = std::min((length + page - 1) & ~(page - 1), bytes);
 #ifdef MADV_HUGEPAGE
@@ -50,13 +50,13 @@ void Raster::prefault_rows(int rows) {
 }
 
 void Raster::clear() {
-    if (cells_ == nullptr) return;
+    if (!owned_ || cells_ == nullptr) return;
     // Giving the pages back is cheaper than writing zeros over all of them.
     if (madvise(cells_, bytes, MADV_DONTNEED) != 0) std::memset(cells_, 0, bytes);
 }
 
 void Raster::zero_rows(int rows) {
-    if (cells_ == nullptr || rows <= 0) return;
+    if (!owned_ || cells_ == nullptr || rows <= 0) return;
     std::memset(cells_, 0, static_cast<std::size_t>(std::min(rows, capacity)) * stride_ * sizeof(std::int32_t));
 }
 

@@ -26,6 +26,9 @@ public:
     // Takes one block of fresh (zeroed) memory from the system. Null cells_
     // when the system refuses; see reserve_or_fail().
     explicit Raster(Layout layout = Layout::image);
+    // Rows the caller owns, `stride` cells apart, read in place (an image
+    // already in memory): never written through, never given back.
+    static Raster borrowing(const std::int32_t* cells, std::size_t stride) { return Raster(cells, stride); }
     ~Raster();
     Raster(const Raster&) = delete;
     Raster& operator=(const Raster&) = delete;
@@ -63,8 +66,12 @@ public:
     void zero_rows(int rows);
 
 private:
+    Raster(const std::int32_t* cells, std::size_t stride)
+        : cells_(const_cast<std::int32_t*>(cells)), stride_(stride), owned_(false) {}
+
     std::int32_t* cells_ = nullptr;
     std::size_t stride_ = capacity;
+    bool owned_ = true;
 };
 
 }  // namespace anglerot::image

@@ -1,5 +1,7 @@
 #!/usr/bin/env bash
-# `cmake --install` into a fresh prefix: exactly the listed files, with their
+# `cmake --install` of the programs' files (those of no component; the
+# library's are checked by tests/library/install_test.sh and the package test)
+# into a fresh prefix: exactly the listed files, with their
 # modes, the documentation equal to the sources, the programs working from the
 # prefix and the batch program running the anglerot installed beside it.
 # Usage: install_tree_test.sh BUILD_DIR SOURCE_DIR PROJECT_VERSION
@@ -16,7 +18,7 @@ prefix=$work/prefix
 failed=0
 fail() { echo "$*"; failed=1; }
 
-if ! cmake --install "$build_dir" --prefix "$prefix" >"$work/log" 2>&1; then
+if ! cmake --install "$build_dir" --prefix "$prefix" --component Unspecified >"$work/log" 2>&1; then
   cat "$work/log"; echo "cmake --install failed"; exit 1
 fi
 

@@ -1,0 +1,14 @@
+"""The anglerot measurement on numpy arrays.
+
+    >>> import anglerot
+    >>> m = anglerot.measure(anglerot.read_pgm("rotain.pgm"))
+    >>> m.angle_text, m.trials, m.brightest_column
+
+measure() gives, bit for bit, what the anglerot program writes to rota.in,
+with the whole angle search as numpy arrays; AnglerotError carries the
+program's diagnostic when it would stop instead.
+"""
+from ._core import (AnglerotError, MAX_SIDE, Measurement, PROBE_AHEAD, PROBE_BEHIND, TRIAL, __version__, measure,
+                    read_pgm)
+
+__all__ = ["AnglerotError", "MAX_SIDE", "Measurement", "PROBE_AHEAD", "PROBE_BEHIND", "TRIAL", "measure", "read_pgm"]

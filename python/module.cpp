@@ -1,0 +1,255 @@
+// anglerot._core: the library's measurement on numpy arrays.
+#include <anglerot/anglerot.hpp>
+
+#include <pybind11/numpy.h>
+#include <pybind11/pybind11.h>
+
+#include <cstring>
+#include <limits>
+#include <memory>
+#include <utility>
+#include <string>
+#include <vector>
+
+namespace py = pybind11;
+
+namespace {
+
+// The caller's array as the library takes it: a view of its own int32 pixels
+// when they lie as the library reads them, else a converted copy.
+struct Pixels {
+    anglerot::ImageView view;
+    std::vector<std::int32_t> copy;
+};
+
+struct ArrayLayout {
+    const char* data;
+    py::ssize_t height, width;
+    py::ssize_t row_step, column_step;  // in bytes, either sign
+    char kind;                          // 'i' or 'u'
+    py::ssize_t item_size;
+};
+
+struct OutOfRange {
+    bool found = false;
+    long double value = 0;
+    py::ssize_t row = 0, column = 0;
+};
+
+template <typename T>
+OutOfRange convert(const ArrayLayout& a, std::int32_t* out) {
+    OutOfRange bad;
+    for (py::ssize_t y = 0; y < a.height; ++y) {
+        const char* row = a.data + y * a.row_step;
+        for (py::ssize_t x = 0; x < a.width; ++x) {
+            T value;
+            std::memcpy(&value, row + x * a.column_step, sizeof value);
+            if (!std::in_range<std::int32_t>(value)) {
+                if (!bad.found) bad = {true, static_cast<long double>(value), y, x};
+                continue;
+            }
+            *out++ = static_cast<std::int32_t>(value);
+        }
+    }
+    return bad;
+}
+
+OutOfRange convert_any(const ArrayLayout& a, std::int32_t* out) {
+    const bool is_signed = a.kind == 'i';
+    switch (a.item_size) {
+        case 1: return is_signed ? convert<std::int8_t>(a, out) : convert<std::uint8_t>(a, out);
+        case 2: return is_signed ? convert<std::int16_t>(a, out) : convert<std::uint16_t>(a, out);
+        case 4: return is_signed ? convert<std::int32_t>(a, out) : convert<std::uint32_t>(a, out);
+        default: return is_signed ? convert<std::int64_t>(a, out) : convert<std::uint64_t>(a, out);
+    }
+}
+
+py::array as_checked_array(const py::handle& image) {
+    py::array array = py::array::ensure(image);
+    if (!array) throw py::type_error("anglerot: the image must be a numpy array of integers");
+    const py::dtype dtype = array.dtype();
+    const char kind = dtype.kind();
+    if (kind != 'i' && kind != 'u') {
+        throw py::type_error("anglerot: the image must hold integers; this array holds " +
+                             py::str(dtype.attr("name")).cast<std::string>() + " (convert it with astype(numpy.int32) first)");
+    }
+    if (array.ndim() != 2) {
+        throw py::value_error("anglerot: the image must have 2 dimensions (rows, columns); this one has " +
+                              std::to_string(array.ndim()));
+    }
+    if (array.shape(0) > anglerot::max_side || array.shape(1) > anglerot::max_side) {
+        throw py::value_error("anglerot: an image of " + std::to_string(array.shape(1)) + " x " +
+                              std::to_string(array.shape(0)) + " pixels (width x height) exceeds the capacity of " +
+                              std::to_string(anglerot::max_side) + " x " + std::to_string(anglerot::max_side));
+    }
+    // Values in the other byte order are turned round first.
+    if (!dtype.attr("isnative").cast<bool>()) array = array.attr("astype")(dtype.attr("newbyteorder")("="));
+    return array;
+}
+
+// Without the interpreter's lock: reads only the array's memory.
+Pixels pixels_of(const ArrayLayout& a) {
+    Pixels p;
+    p.view.width = static_cast<int>(a.width);
+    p.view.height = static_cast<int>(a.height);
+    const auto address = reinterpret_cast<std::uintptr_t>(a.data);
+    if (a.kind == 'i' && a.item_size == 4 && a.column_step == 4 && a.row_step >= 4 * a.width && a.row_step % 4 == 0 &&
+        address % alignof(std::int32_t) == 0) {
+        p.view.pixels = reinterpret_cast<const std::int32_t*>(a.data);
+        p.view.row_stride = a.row_step / 4;
+        return p;
+    }
+    p.copy.resize(static_cast<std::size_t>(a.width) * static_cast<std::size_t>(a.height));
+    const OutOfRange bad = convert_any(a, p.copy.data());
+    if (bad.found) {
+        char value[64];
+        std::snprintf(value, sizeof value, "%.0Lf", bad.value);
+        throw py::value_error(std::string("anglerot: the value ") + value + " at row " + std::to_string(bad.row) +
+                              ", column " + std::to_string(bad.column) + " does not fit a 32-bit signed integer");
+    }
+    p.view.pixels = p.copy.data();
+    p.view.row_stride = a.width;
+    return p;
+}
+
+// What Python sees of a measurement: plain fields and the search as arrays.
+struct Result {
+    int status;
+    std::string diagnostic;
+    double angle;
+    std::string angle_text, rota_in;
+    int trials, brightest_column, chosen_trial;
+    py::array_t<float> turn_radians, turn_degrees;
+    py::array_t<std::int32_t> turn_peaks, turn_trials;
+    py::array_t<std::uint8_t> turn_kinds;
+};
+
+Result to_python(const anglerot::Measurement& m) {
+    const auto n = static_cast<py::ssize_t>(m.turns.size());
+    Result r{static_cast<int>(m.status), m.diagnostic, m.angle, m.angle_text, m.rota_in, m.trials,
+             m.brightest_column, m.chosen_trial, py::array_t<float>(n), py::array_t<float>(n),
+             py::array_t<std::int32_t>(n), py::array_t<std::int32_t>(n), py::array_t<std::uint8_t>(n)};
+    auto radians = r.turn_radians.mutable_unchecked<1>();
+    auto degrees = r.turn_degrees.mutable_unchecked<1>();
+    auto peaks = r.turn_peaks.mutable_unchecked<1>();
+    auto trials = r.turn_trials.mutable_unchecked<1>();
+    auto kinds = r.turn_kinds.mutable_unchecked<1>();
+    for (py::ssize_t i = 0; i < n; ++i) {
+        const anglerot::Turn& t = m.turns[static_cast<std::size_t>(i)];
+        radians(i) = t.radians;
+        degrees(i) = t.degrees;
+        peaks(i) = t.peak;
+        trials(i) = t.trial;
+        kinds(i) = static_cast<std::uint8_t>(t.kind);
+    }
+    return r;
+}
+
+// Set once, when the module is imported; the module keeps the type alive.
+py::handle& error_type() {
+    static py::handle type;
+    return type;
+}
+
+[[noreturn]] void raise(int status, const std::string& diagnostic, py::object measurement) {
+    py::object error = error_type()(diagnostic);
+    error.attr("status") = status;
+    error.attr("diagnostic") = diagnostic;
+    error.attr("measurement") = std::move(measurement);
+    PyErr_SetObject(error_type().ptr(), error.ptr());
+    throw py::error_already_set();
+}
+
+py::object measure(const py::handle& image) {
+    const py::array array = as_checked_array(image);
+    const ArrayLayout layout{static_cast<const char*>(array.data()), array.shape(0), array.shape(1),
+                             array.strides(0), array.strides(1), array.dtype().kind(), array.itemsize()};
+    anglerot::Measurement m;
+    {
+        py::gil_scoped_release unlocked;
+        const Pixels pixels = pixels_of(layout);
+        m = anglerot::measure(pixels.view);
+    }
+    py::object result = py::cast(to_python(m));
+    if (!m.ok()) raise(static_cast<int>(m.status), m.diagnostic, result);
+    return result;
+}
+
+py::array_t<std::int32_t> read_pgm(const py::object& path) {
+    // The file system's own bytes, whatever the name's encoding.
+    const std::string name = py::module_::import("os").attr("fsencode")(path).cast<std::string>();
+    auto read = std::make_unique<anglerot::ReadResult>();
+    {
+        py::gil_scoped_release unlocked;
+        *read = anglerot::read_pgm(name);
+    }
+    if (!read->ok()) raise(static_cast<int>(read->status), read->diagnostic, py::none());
+    // The array owns the pixels read: no copy.
+    auto* pixels = new std::vector<std::int32_t>(std::move(read->image.pixels));
+    py::capsule owner(pixels, [](void* p) { delete static_cast<std::vector<std::int32_t>*>(p); });
+    const py::ssize_t width = read->image.width;
+    return py::array_t<std::int32_t>({static_cast<py::ssize_t>(read->image.height), width},
+                                     {static_cast<py::ssize_t>(sizeof(std::int32_t)) * width,
+                                      static_cast<py::ssize_t>(sizeof(std::int32_t))},
+                                     pixels->data(), owner);
+}
+
+}  // namespace
+
+PYBIND11_MODULE(_core, m) {
+    m.doc() = "The anglerot measurement on numpy arrays (see the anglerot package).";
+    // The docstrings name their own signatures, in Python's terms.
+    py::options options;
+    options.disable_function_signatures();
+
+    static py::exception<std::runtime_error> error(m, "AnglerotError", PyExc_RuntimeError);
+    error.attr("__doc__") =
+        "The program would have stopped on this input.\n\n"
+        "str(error) and error.diagnostic hold what anglerot would print on standard error;\n"
+        "error.status is the exit status it would end with (1 storage refused, 2 the file\n"
+        "could not be read, 3 no angle can be found); error.measurement is the Measurement\n"
+        "(with the search made so far) when measure() raised, None when read_pgm() did.";
+    error_type() = error;
+
+    py::class_<Result>(m, "Measurement",
+                       "What anglerot gives for one image: the angle it writes to rota.in and the whole search.\n\n"
+                       "The turn_* arrays hold one entry per turn of the strip, in the order the search made\n"
+                       "them; turn_kinds holds TRIAL, PROBE_AHEAD or PROBE_BEHIND.")
+        .def_readonly("status", &Result::status, "The exit status anglerot would end with (0 here).")
+        .def_readonly("diagnostic", &Result::diagnostic, "What anglerot would print on standard error.")
+        .def_readonly("angle", &Result::angle, "The angle in degrees, the single-precision value of rota.in.")
+        .def_readonly("angle_text", &Result::angle_text, "The angle as rota.in writes it, e.g. '-1.5040143'.")
+        .def_readonly("rota_in", &Result::rota_in, "The whole of rota.in, e.g. ' -1.5040143\\n'.")
+        .def_readonly("trials", &Result::trials, "The number of trials anglerot reports.")
+        .def_readonly("brightest_column", &Result::brightest_column,
+                      "The image's brightest column, from 1, as 'Colonne maximale' shows it.")
+        .def_readonly("chosen_trial", &Result::chosen_trial, "The trial whose angle is the result, from 1.")
+        .def_readonly("turn_radians", &Result::turn_radians, "float32: each turn's angle in radians.")
+        .def_readonly("turn_degrees", &Result::turn_degrees, "float32: each turn's angle as 'Angle recu' shows it.")
+        .def_readonly("turn_peaks", &Result::turn_peaks, "int32: the brightest column mean of each turned strip.")
+        .def_readonly("turn_kinds", &Result::turn_kinds, "uint8: TRIAL, PROBE_AHEAD or PROBE_BEHIND.")
+        .def_readonly("turn_trials", &Result::turn_trials, "int32: the trial each turn belongs to, from 1.")
+        .def("__repr__", [](const Result& r) {
+            return "<anglerot.Measurement angle=" + r.angle_text + " trials=" + std::to_string(r.trials) +
+                   " brightest_column=" + std::to_string(r.brightest_column) + ">";
+        });
+
+    m.def("measure", &measure, py::arg("image"),
+          "measure(image) -> Measurement\n\n"
+          "Measures a 2-D integer array (rows, columns) as anglerot measures rotain.pgm, bit for bit.\n"
+          "Any integer dtype whose values fit a 32-bit signed integer, any memory layout; at most\n"
+          "2200 x 2200. The interpreter's lock is released while it measures.\n\n"
+          "Raises AnglerotError (with the program's diagnostic) when anglerot would stop without an\n"
+          "angle, TypeError for an array of floats or booleans, ValueError for a wrong shape or a\n"
+          "value out of range.");
+    m.def("read_pgm", &read_pgm, py::arg("path"),
+          "read_pgm(path) -> numpy.ndarray\n\n"
+          "Reads a plain grey map with anglerot's own reading rules; returns an int32 array of\n"
+          "shape (height, width). Raises AnglerotError, with the text anglerot would print (naming\n"
+          "rotain.pgm), when anglerot could not read the file.");
+    m.attr("TRIAL") = static_cast<int>(anglerot::TurnKind::trial);
+    m.attr("PROBE_AHEAD") = static_cast<int>(anglerot::TurnKind::probe_ahead);
+    m.attr("PROBE_BEHIND") = static_cast<int>(anglerot::TurnKind::probe_behind);
+    m.attr("MAX_SIDE") = anglerot::max_side;
+    m.attr("__version__") = anglerot::version();
+}

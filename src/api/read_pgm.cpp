@@ -1,0 +1,91 @@
+// read_pgm(): the program's loading sequence, its stops turned into results.
+#include <anglerot/anglerot.hpp>
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+#include <string_view>
+
+#include "api/diagnostic.hpp"
+#include "api/fp_scope.hpp"
+#include "frame/failure.hpp"
+#include "image/input_file.hpp"
+#include "image/load_sequence.hpp"
+#include "image/raster.hpp"
+
+namespace anglerot {
+
+namespace {
+
+struct Stopped {
+    Status status;
+    std::string diagnostic;
+};
+
+// What each statement of the load means here: where a stop happened, and a
+// stop as a thrown result.
+struct LibrarySteps {
+    struct Statement {};
+    Statement at(int statement, bool reads) {
+        locus = {statement, reads};
+        return {};
+    }
+    [[noreturn]] void fail(std::string_view text) {
+        throw Stopped{Status::runtime_error, api::runtime_diagnostic(locus, text)};
+    }
+    [[noreturn]] void out_of_memory() { throw Stopped{Status::out_of_memory, api::memory_diagnostic(locus)}; }
+    void announce() {}
+
+    api::Locus locus;
+};
+
+static_assert(static_cast<int>(Status::out_of_memory) == frame::status_memory);
+static_assert(static_cast<int>(Status::runtime_error) == frame::status_runtime);
+static_assert(static_cast<int>(Status::unmeasurable) == frame::status_unmeasurable);
+
+}  // namespace
+
+ReadResult read_pgm(const std::string& path) {
+    // The reader's conversions do not depend on it, but the program reads in it.
+    const api::FpScope fp;
+    ReadResult result;
+    image::Raster raster;
+    if (!raster.reserved()) {
+        result.status = Status::out_of_memory;
+        result.diagnostic = api::memory_diagnostic({});
+        return result;
+    }
+    image::InputFile file;
+    LibrarySteps steps;
+    image::ImageSize size;
+    try {
+        size = image::load_sequence(path.c_str(), file, raster, steps);
+    } catch (const Stopped& stopped) {
+        result.status = stopped.status;
+        result.diagnostic = stopped.diagnostic;
+        return result;
+    }
+    // A side of 0 or below reads no pixel; the search then finds no column,
+    // as it does for an empty image.
+    const int width = std::max(size.width, 0);
+    const int height = std::max(size.height, 0);
+    try {
+        result.image.pixels.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
+    } catch (const std::bad_alloc&) {
+        result.status = Status::out_of_memory;
+        result.diagnostic = api::memory_diagnostic({});
+        return result;
+    }
+    result.image.width = width;
+    result.image.height = height;
+    for (int y = 0; y < height; ++y) {
+        const auto row = raster.row(y + 1);
+        std::memcpy(result.image.pixels.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(width),
+                    row.data(), static_cast<std::size_t>(width) * sizeof(std::int32_t));
+    }
+    return result;
+}
+
+const char* version() { return ANGLEROT_VERSION; }
+
+}  // namespace anglerot
