@@ -82,6 +82,18 @@ FrameRead read_fits(std::span<const unsigned char> bytes, image::Raster& raster)
         !why.empty())
         return refused(why);
 
+    // cfitsio reads past the end of a buffer as if blank; the file must hold
+    // the data (its padding to 2880 bytes may be missing). A tile-compressed
+    // image's table is checked by cfitsio as it decompresses.
+    LONGLONG header_start = 0, data_start = 0, data_end = 0;
+    if (fits_get_hduaddrll(file.get(), &header_start, &data_start, &data_end, &status) != 0)
+        return refused("corrupt or truncated: " + library_text(status));
+    const std::uint64_t data_bytes = static_cast<std::uint64_t>(axes[0]) * static_cast<std::uint64_t>(axes[1]) *
+                                     static_cast<std::uint64_t>(bitpix / 8);
+    const bool compressed = fits_is_compressed_image(file.get(), &status) != 0;
+    if (!compressed && (data_start < 0 || static_cast<std::uint64_t>(data_start) + data_bytes > bytes.size()))
+        return refused("truncated: the file ends before the " + std::to_string(data_bytes) + " bytes of its data");
+
     double scale = 1.0, zero = 0.0;
     int missing = 0;
     fits_read_key(file.get(), TDOUBLE, "BSCALE", &scale, nullptr, &missing);

@@ -69,8 +69,11 @@ for name, hdu in frames.items():
 # An empty primary HDU, then the image in an extension.
 fits.HDUList([fits.PrimaryHDU(), fits.ImageHDU(narrow[::-1].astype(np.int16))]).writeto(
     f"{work}/frames/extension.fit")
+# Tile-compressed (Rice), which cfitsio decompresses.
+fits.HDUList([fits.PrimaryHDU(), fits.CompImageHDU(slit[::-1].astype(np.int16))]).writeto(
+    f"{work}/frames/rice.fits")
 
-for name in list(frames) + ["extension.fit"]:
+for name in list(frames) + ["extension.fit", "rice.fits"]:
     with fits.open(f"{work}/frames/{name}") as hdus:
         data = next(h.data for h in hdus if h.data is not None)
     shown = np.asarray(data, dtype=np.int64)[::-1]
@@ -94,7 +97,7 @@ for f in frames/*; do
   [ "${row%%$'\t'*}" = 0 ] || complain "$name: not measured: $row"
   count=$((count + 1))
 done
-[ "$count" = 21 ] || complain "$count frames made, 21 expected"
+[ "$count" = 22 ] || complain "$count frames made, 22 expected"
 # Flipping matters: the FITS frames, read in stored order, would give another angle.
 [ "$("$CSV_DUMP" out.csv | grep -aF 'frames/int16.fits' | cut -f 3)" != \
   "$("$CSV_DUMP" out.csv | grep -aF 'frames/tiff16-none.tif' | cut -f 3)" ] ||
