@@ -87,7 +87,8 @@ void measure_if_decoded_frame(const FrameChildSignals& signals) {
     std::signal(SIGXFSZ, SIG_IGN);
     if (fstat(fd, &st) != 0) refuse(format, std::strerror(errno));
     const auto size = static_cast<std::size_t>(st.st_size);
-    void* mapped = mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
+    // All pages at once: one fault per page costs more than the decoding.
+    void* mapped = mmap(nullptr, size, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
     if (mapped == MAP_FAILED) refuse(format, std::string("cannot be mapped: ") + std::strerror(errno));
     close_range(3, ~0U, 0);
     measure(format, std::span<const unsigned char>(static_cast<const unsigned char*>(mapped), size));

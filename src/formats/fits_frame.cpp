@@ -1,6 +1,7 @@
 #include <fitsio.h>
 
 #include <cmath>
+#include <vector>
 
 #include "formats/frame_read.hpp"
 #include "formats/limits.hpp"
@@ -21,9 +22,20 @@ std::string library_text(int status) {
     return text;
 }
 
+constexpr std::size_t record = 2880;
+
 class File {
 public:
-    File(std::span<const unsigned char> bytes) : buffer_(const_cast<unsigned char*>(bytes.data())), size_(bytes.size()) {
+    explicit File(std::span<const unsigned char> bytes) {
+        // cfitsio reads whole records of 2880 bytes, past the end of a file
+        // that stops inside one: such a file is read from a padded copy.
+        if (bytes.size() % record != 0) {
+            padded_.assign(bytes.begin(), bytes.end());
+            padded_.resize((bytes.size() / record + 1) * record, 0);
+            bytes = padded_;
+        }
+        buffer_ = const_cast<unsigned char*>(bytes.data());
+        size_ = bytes.size();
         // Opened read-only, cfitsio neither writes to nor grows the buffer.
         fits_open_memfile(&file_, "frame", READONLY, &buffer_, &size_, 0, nullptr, &status_);
     }
@@ -38,8 +50,9 @@ public:
     int& status() { return status_; }
 
 private:
-    void* buffer_;
-    std::size_t size_;
+    std::vector<unsigned char> padded_;
+    void* buffer_ = nullptr;
+    std::size_t size_ = 0;
     fitsfile* file_ = nullptr;
     int status_ = 0;
 };
