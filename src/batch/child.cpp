@@ -8,6 +8,7 @@
 #include <cerrno>
 
 #include "batch/batch_error.hpp"
+#include "batch/frame_child.hpp"
 
 extern char** environ;
 
@@ -31,7 +32,8 @@ void close_all(Pipe& p) {
     p = {};
 }
 
-// Between fork and exec: only async-signal-safe calls.
+// Between fork and exec: only async-signal-safe calls, but for a frame that
+// the child measures itself (the batch runs one thread, so nothing is held).
 [[noreturn]] void become_program(const ChildContext& context, const char* directory, pid_t parent, int out,
                                  int err, int report, char* const argv[]) {
     int failure = 0;
@@ -39,6 +41,8 @@ void close_all(Pipe& p) {
     if (getppid() != parent) _exit(127);  // the batch died before the request took hold
     if (failure == 0 && (dup2(context.null_fd, 0) < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0)) failure = errno;
     if (failure == 0 && chdir(directory) != 0) failure = errno;
+    if (failure == 0)
+        measure_if_decoded_frame({&context.mask, &context.pipe_action, &context.file_size_action});
     // Whatever the batch itself inherited without close-on-exec stays out of
     // the program; the report pipe lives until the exec.
     if (failure == 0) close_range(3, ~0U, CLOSE_RANGE_CLOEXEC);

@@ -1,17 +1,39 @@
 #pragma once
 // The list of images to measure, in the order given, without duplicates.
+#include <cstddef>
+#include <map>
 #include <string>
 #include <vector>
 
 namespace batch {
 
-// Adds one PATH argument: a directory stands for its *.pgm entries (sorted by
-// name, hidden names left out); with `recursive`, for those of its
-// subdirectories too, each in its place in the sorted order (symbolic links
-// to directories are not followed). Anything else, a missing file included,
-// is taken as it is: measuring it tells what is wrong with it.
+// The files of scanned directories that were not taken, by reason, so that
+// the batch can say what it left out.
+class Skipped {
+  public:
+    static constexpr std::size_t names_kept = 5;
+    void add(const std::string& reason, const std::string& path);
+    // One line per reason: the count and the first few names.
+    std::vector<std::string> lines() const;
+
+  private:
+    struct Group {
+        std::size_t count = 0;
+        std::vector<std::string> first;
+    };
+    std::map<std::string, Group> groups_;
+};
+
+// Adds one PATH argument: a directory stands for its entries named *.pgm and
+// for its other regular files whose first bytes are those of a grey map, a
+// PNG, a TIFF or a FITS file (sorted by name, hidden names left out); with
+// `recursive`, for those of its subdirectories too, each in its place in the
+// sorted order (symbolic links to directories are not followed). The other
+// files of a directory go to `skipped`. Anything else, a missing file
+// included, is taken as it is: measuring it tells what is wrong with it.
 // Throws BatchError when a directory cannot be listed.
-void add_path(std::vector<std::string>& list, const std::string& path, bool recursive);
+void add_path(std::vector<std::string>& list, const std::string& path, bool recursive,
+              Skipped* skipped = nullptr);
 
 // The paths of a list file, one per line (or per NUL-terminated item when
 // `separator` is '\0'); empty items are skipped. Throws BatchError when the

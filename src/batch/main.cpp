@@ -73,6 +73,7 @@ void check_program(const std::string& program) {
 
 std::vector<std::string> input_list(const Options& options) {
     std::vector<std::string> list;
+    Skipped skipped;
     if (options.from) {
         const bool from_stdin = *options.from == "-";
         const int fd = from_stdin ? 0 : open(options.from->c_str(), O_RDONLY | O_CLOEXEC);
@@ -86,10 +87,12 @@ std::vector<std::string> input_list(const Options& options) {
             throw;
         }
         if (!from_stdin) close(fd);
-        for (const std::string& path : named) add_path(list, path, options.recursive);
+        for (const std::string& path : named) add_path(list, path, options.recursive, &skipped);
     } else {
-        for (const std::string& path : options.paths) add_path(list, path, options.recursive);
+        for (const std::string& path : options.paths) add_path(list, path, options.recursive, &skipped);
     }
+    // A folder of frames that gives no row must not pass in silence.
+    for (const std::string& line : skipped.lines()) say(line);
     drop_duplicates(list);
     if (options.shard_n > 1) list = shard_of(list, options.shard_k, options.shard_n);
     return list;

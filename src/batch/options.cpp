@@ -47,15 +47,16 @@ unsigned available_cores() {
 ParseOutcome parse_options(int argc, char** argv, Options& options) {
     CLI::App app{
         "Measures many images with anglerot, each in a private scratch directory, and writes one CSV row per\n"
-        "image: file,status,angle,trials,column,diagnostic. A PATH is an image or a directory of *.pgm files.",
+        "image: file,status,angle,trials,column,diagnostic. A PATH is an image or a directory of *.pgm files\n"
+        "and of frames found by their content (binary PGM, PNG, TIFF, FITS).",
         "anglerot-batch"};
     app.set_version_flag("--version", std::string("anglerot-batch ") + ANGLEROT_VERSION);
     std::string shard;
-    app.add_option("PATH", options.paths, "images, or directories of *.pgm images (sorted by name)");
+    app.add_option("PATH", options.paths, "images, or directories of *.pgm images and frames (sorted by name)");
     app.add_option("--from", options.from, "read the paths from FILE, one a line (- for standard input)")
         ->type_name("FILE");
     app.add_flag("-0,--null", options.null_separated, "the --from list is separated by NUL bytes, not lines");
-    app.add_flag("-r,--recursive", options.recursive, "take the *.pgm files of subdirectories too");
+    app.add_flag("-r,--recursive", options.recursive, "take the *.pgm files and frames of subdirectories too");
     app.add_option("-o,--output", options.output,
                    "write the CSV to FILE, resuming from the rows it already holds (default: standard output)")
         ->type_name("FILE");

@@ -13,6 +13,7 @@
 
 #include "analysis/fp_environment.hpp"
 #include "analysis/strip_turn.hpp"
+#include "formats/frame_file.hpp"
 #include "image/read_image.hpp"
 #include "report/consistency.hpp"
 
@@ -76,6 +77,20 @@ Findings recompute_one(const ImageRow& row, bool detailed, image::Raster& source
         const int& rows;
         ~ZeroAfterwards() { raster.zero_rows(rows); }
     } zero_afterwards{source, written_rows};
+    const formats::FileRead frame = formats::read_frame_file(row.file.c_str(), source);
+    if (frame.format != formats::Format::other) {
+        if (!frame.read.ok()) {
+            f.why_not = "reading it again failed: " + frame.read.refusal;
+            return f;
+        }
+        written_rows = frame.read.height;
+        f.width = frame.read.width;
+        f.height = frame.read.height;
+        f.trace = run::trace_search(source, f.width, f.height, strip, rotated);
+        f.searched = true;
+        if (detailed) draw(f, source, strip, rotated);
+        return f;
+    }
     const image::ImageRead read = image::read_image(row.file.c_str(), source);
     if (!read.ok()) {
         f.why_not = "reading it again failed at statement " + std::to_string(read.failed_at) + ": " + read.error;

@@ -71,6 +71,10 @@ field() { dpkg-deb -f "$deb" "$1"; }
 # Worked out by dpkg-shlibdeps: the C and C++ run-time libraries at least.
 grep -Eq '(^|, )libc6 \(>= [0-9.]+\)' <<<"$(field Depends)" || fail "Depends has no versioned libc6: $(field Depends)"
 grep -q 'libstdc++6' <<<"$(field Depends)" || fail "Depends has no libstdc++6: $(field Depends)"
+# and the frame readers' libraries, which anglerot-batch links.
+for lib in libpng16-16 libtiff6 libcfitsio10; do
+  grep -Eq "(^|, )$lib( |,|$)" <<<"$(field Depends)" || fail "Depends has no $lib: $(field Depends)"
+done
 changelog_version=$(dpkg-parsechangelog -l "$source_dir/packaging/changelog" -S Version)
 [ "$changelog_version" = "$version" ] || fail "packaging/changelog is at $changelog_version, the project at $version"
 for f in ./usr/bin/anglerot ./usr/bin/anglerot-batch; do

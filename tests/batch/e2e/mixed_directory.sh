@@ -26,7 +26,9 @@ before=$(cd images && stat -c '%n %s %Y %a' good.pgm good-60x300.pgm bad-header.
 feed_fifo
 as_nobody "$BATCH" --jobs 1 --output out.csv images images/gone.pgm images/good.pgm 2>stderr
 expect_status $? 1 "mixed batch"
-[ ! -s stderr ] || complain "batch wrote to standard error: $(cat stderr)"
+# The one file of the directory that is not taken is named, with why.
+echo 'anglerot-batch: skipped 1 file of the directories given, as it is not a frame of a format the batch reads: images/notes.txt' >expected.stderr
+cmp -s expected.stderr stderr || complain "standard error is not the one skip line: $(cat stderr)"
 
 trace='Traceback: not available; run the program under a debugger for a call trace'
 # In list order (one job): the directory sorted by name, then gone.pgm.

@@ -58,6 +58,40 @@ TEST_F(ImageFolder, AnythingElseIsTakenAsGiven) {
     EXPECT_EQ(list, (std::vector<std::string>{dir / "notes.txt", dir / "no such file", dir / "fifo.pgm", "rel.pgm"}));
 }
 
+void write_file(const std::string& path, const std::string& bytes) {
+    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(write(fd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+    close(fd);
+}
+
+// Frames are taken by their first bytes under any name; what is left out is
+// said, by reason, with the first few names and the count of the rest.
+TEST(FramesByContent, AnyNameIsTakenAndTheRestIsReported) {
+    TempDir dir;
+    write_file(dir / "FRAME01.PGM", "P2\n1 1\n255\n7\n");
+    write_file(dir / "frame02.pnm", std::string("P5\n1 1\n255\n\x07", 12));
+    write_file(dir / "shot", std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16));
+    write_file(dir / "scan.TIF", std::string("MM\0*\0\0\0\x08", 8));
+    write_file(dir / "sky.fit", "SIMPLE  =                    T");
+    write_file(dir / "colour.ppm", "P6\n1 1\n255\n\x01\x02\x03");
+    write_file(dir / "empty", "");
+    for (int i = 0; i < 6; ++i) write_file(dir / ("note" + std::to_string(i)), "P2is not a header\n");
+    mkfifo((dir / "pipe").c_str(), 0644);
+
+    std::vector<std::string> list;
+    Skipped skipped;
+    add_path(list, dir.path(), false, &skipped);
+    const std::string p = dir.path() + "/";
+    EXPECT_EQ(list, (std::vector<std::string>{p + "FRAME01.PGM", p + "colour.ppm", p + "frame02.pnm",
+                                              p + "scan.TIF", p + "shot", p + "sky.fit"}));
+    EXPECT_EQ(skipped.lines(),
+              (std::vector<std::string>{
+                  "skipped 7 files of the directories given, as it is not a frame of a format the batch reads: " + p +
+                      "empty, " + p + "note0, " + p + "note1, " + p + "note2, " + p + "note3 and 2 more",
+                  "skipped 1 file of the directories given, as it is not a regular file: " + p + "pipe"}));
+}
+
 std::vector<std::string> listed(const std::string& content, char separator) {
     int fds[2];
     EXPECT_EQ(pipe(fds), 0);

@@ -1,0 +1,7 @@
+// The reader of PNG files, through libpng, on arbitrary bytes.
+#include "frame_fuzz.hpp"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    anglerot::fuzzing::fuzz_frame_reader(anglerot::formats::read_png, data, size);
+    return 0;
+}

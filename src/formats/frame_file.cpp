@@ -1,0 +1,31 @@
+#include "formats/frame_file.hpp"
+
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+
+namespace anglerot::formats {
+
+FileRead read_frame_file(const char* path, image::Raster& raster) {
+    struct stat st {};
+    // Only regular files: a FIFO opened here would be read by no one after.
+    if (stat(path, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size == 0) return {};
+    const int fd = open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) return {};
+    const auto size = static_cast<std::size_t>(st.st_size);
+    void* mapped = mmap(nullptr, size, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
+    close(fd);
+    // Unmappable: left to the plain reader, which says what is wrong.
+    if (mapped == MAP_FAILED) return {};
+    const std::span<const unsigned char> bytes(static_cast<const unsigned char*>(mapped), size);
+    FileRead result;
+    result.format = detect(bytes.first(std::min<std::size_t>(size, 16)));
+    if (result.format != Format::other) result.read = read_frame(bytes, raster);
+    munmap(mapped, size);
+    return result;
+}
+
+}  // namespace anglerot::formats

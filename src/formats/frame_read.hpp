@@ -1,0 +1,44 @@
+// Frames as instruments write them (binary PGM, PNG, TIFF, FITS), read into
+// a raster in the program's image layout, row 1 the top row as displayed.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "image/raster.hpp"
+
+namespace anglerot::formats {
+
+enum class Format {
+    other,       // left to the program's own plain-text reader
+    binary_pgm,  // P5
+    png,
+    tiff,
+    fits,
+    other_pnm,   // P1, P3, P4, P6, P7: not a grey map this reader takes
+};
+
+// From the first bytes of a file (16 are enough).
+Format detect(std::span<const unsigned char> head);
+std::string_view format_name(Format format);
+
+struct FrameRead {
+    std::int32_t width = 0;
+    std::int32_t height = 0;
+    std::string refusal;  // why the frame was not read; empty when it was
+    bool ok() const { return refusal.empty(); }
+};
+
+// Reads the whole file held in `bytes`. Cells beyond width x height are left
+// as they were; on a refusal the raster holds anything. Prints nothing.
+FrameRead read_frame(std::span<const unsigned char> bytes, image::Raster& raster);
+
+// One reader per format, for callers (and fuzzers) that know it already.
+FrameRead read_binary_pgm(std::span<const unsigned char> bytes, image::Raster& raster);
+FrameRead read_png(std::span<const unsigned char> bytes, image::Raster& raster);
+FrameRead read_tiff(std::span<const unsigned char> bytes, image::Raster& raster);
+FrameRead read_fits(std::span<const unsigned char> bytes, image::Raster& raster);
+
+}  // namespace anglerot::formats
