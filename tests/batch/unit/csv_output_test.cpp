@@ -25,10 +25,11 @@ void write_file(const std::string& path, const std::string& text) {
     close(fd);
 }
 
-const std::string header = "file,status,angle,trials,column,diagnostic\r\n";
+const std::string header =
+    "file,status,angle,trials,column,diagnostic,canonical_path,size,mtime,content_hash,version\r\n";
 const std::string two_rows = header +
-                             "a.pgm,0,-1.5040143,17,30,\r\n"
-                             "\"b\nc.pgm\",2,,,,\"x | \"\"y\"\"\"\r\n";
+                             "a.pgm,0,-1.5040143,17,30,,/d/a.pgm,1,t,xxh3:1,v\r\n"
+                             "\"b\nc.pgm\",2,,,,\"x | \"\"y\"\"\",\"/d/b\nc.pgm\",,,,v\r\n";
 
 TEST(CsvOutput, ANewFileGetsTheHeaderThenRows) {
     TempDir dir;
@@ -36,9 +37,9 @@ TEST(CsvOutput, ANewFileGetsTheHeaderThenRows) {
         CsvOutput out(dir / "out.csv");
         EXPECT_TRUE(out.done().empty());
         out.write_header_if_new();
-        out.write_row(Row{"a.pgm", "0", "-1.5040143", "17", "30", ""});
+        out.write_row(Row{"a.pgm", "0", "-1.5040143", "17", "30", "", "", "", "", "", ""});
     }
-    EXPECT_EQ(read_file(dir / "out.csv"), header + "a.pgm,0,-1.5040143,17,30,\r\n");
+    EXPECT_EQ(read_file(dir / "out.csv"), header + "a.pgm,0,-1.5040143,17,30,,,,,,\r\n");
 }
 
 TEST(CsvOutput, ResumesFromTheRowsThereAndCutsATornLastRow) {
@@ -70,9 +71,9 @@ TEST(CsvOutput, ResumesFromTheRowsThereAndCutsATornLastRow) {
                 EXPECT_TRUE(out.done().empty());
             }
             out.write_header_if_new();
-            out.write_row(Row{"g.pgm", "3", "", "", "", "z"});
+            out.write_row(Row{"g.pgm", "3", "", "", "", "z", "/d/g.pgm", "", "", "", "v"});
         }
-        const std::string expected = (c.kept.empty() ? header : c.kept) + "g.pgm,3,,,,z\r\n";
+        const std::string expected = (c.kept.empty() ? header : c.kept) + "g.pgm,3,,,,z,/d/g.pgm,,,,v\r\n";
         EXPECT_EQ(read_file(dir / "out.csv"), expected) << c.content;
     }
 }
@@ -81,8 +82,9 @@ TEST(CsvOutput, RefusesAFileThatIsNotItsOwnAndLeavesItAlone) {
     const std::string cases[] = {
         "name,size\r\nx,1\r\n",                            // another header
         header + "a.pgm,0,1.\r\n",                          // too few fields
-        header + "a.pgm,zero,1.,1,10,\r\n",                 // not a status
-        header + "\"a\"b.pgm,0,1.,1,10,\r\nc,0,,,,\r\n",   // broken quoting
+        "file,status,angle,trials,column,diagnostic\r\na.pgm,0,1.,1,10,\r\n",  // rows without fingerprints
+        header + "a.pgm,zero,1.,1,10,,/a,,,,v\r\n",         // not a status
+        header + "\"a\"b.pgm,0,1.,1,10,,/a,,,,v\r\nc,0,,,,,/c,,,,v\r\n",  // broken quoting
     };
     for (const std::string& content : cases) {
         TempDir dir;
