@@ -114,12 +114,12 @@ int run_batch(const Options& options, bool stdout_closed, std::optional<Progress
 
     // Every output is known to be writable before the first frame is measured.
     if (!options.output && stdout_closed) throw BatchError("standard output is closed; give --output FILE");
+    if (options.report) check_folder_writable(*options.report, "the report");
     std::optional<CsvOutput> output;
     if (options.output)
         output.emplace(*options.output);
     else
         output.emplace();
-    if (options.report) check_folder_writable(*options.report, "the report");
     if (output->cut_torn_record())
         say("cut the torn last row of " + *options.output + "; its image is measured again");
 
