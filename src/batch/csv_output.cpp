@@ -172,27 +172,6 @@ void CsvOutput::rewrite() {
     rewrite_due_ = false;
 }
 
-void CsvOutput::forget(const std::vector<std::string>& canonical) {
-    bool any = false;
-    for (const std::string& key : canonical) {
-        const auto found = at_.find(key);
-        if (found == at_.end()) continue;
-        done_.erase(rows_[found->second].file);
-        rows_[found->second].canonical_path.clear();
-        rows_[found->second].file.clear();  // marks it gone
-        at_.erase(found);
-        any = true;
-    }
-    if (!any) return;
-    std::vector<Row> kept;
-    for (Row& row : rows_)
-        if (!row.file.empty()) kept.push_back(std::move(row));
-    rows_ = std::move(kept);
-    at_.clear();
-    for (std::size_t i = 0; i < rows_.size(); ++i) at_.emplace(key_of(rows_[i]), i);
-    if (regular_) rewrite();
-}
-
 void CsvOutput::expect_order(const std::vector<std::string>& canonical) {
     order_list_ = canonical;
     order_.clear();

@@ -38,8 +38,6 @@ class CsvOutput {
     // Both throw BatchError when the write is refused.
     void write_header_if_new();
     void write_row(const Row& row);
-    // Drops the rows of these frames (canonical paths), rewriting the file.
-    void forget(const std::vector<std::string>& canonical);
     // A stream writes rows in this order (canonical paths), holding back the
     // ones that come early; rows of other frames go out at once.
     void expect_order(const std::vector<std::string>& canonical);

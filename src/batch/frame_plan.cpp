@@ -8,7 +8,6 @@ namespace batch {
 FramePlan plan_frames(const std::vector<std::string>& list, const std::vector<std::string>& canonical,
                       CsvOutput& output, bool retry_failed, const std::string& cwd) {
     FramePlan plan;
-    std::vector<std::string> stale;
     for (std::size_t i = 0; i < list.size(); ++i) {
         if (const Row* row = output.row_for(canonical[i])) {
             const bool failed = row->status != "0";
@@ -18,13 +17,11 @@ FramePlan plan_frames(const std::vector<std::string>& list, const std::vector<st
                 plan.failed_before = plan.failed_before || failed;
                 continue;
             }
-            stale.push_back(canonical[i]);
         }
         plan.images.push_back(list[i]);
         plan.targets.push_back(!list[i].empty() && list[i].front() == '/' ? list[i] : cwd + "/" + list[i]);
         plan.canonical.push_back(canonical[i]);
     }
-    output.forget(stale);
     return plan;
 }
 

@@ -1,8 +1,8 @@
 #pragma once
 // Which frames of a list need measuring, given the rows the CSV holds: a
 // frame whose row matches its identity and bytes is done already; one whose
-// bytes changed (or, with retry_failed, whose row failed) loses its row and
-// is measured again.
+// bytes changed (or, with retry_failed, whose row failed) is measured again;
+// its old row stays until the new one replaces it.
 #include <cstddef>
 #include <string>
 #include <vector>
@@ -19,8 +19,7 @@ struct FramePlan {
     bool failed_before = false;          // one of those rows failed
 };
 
-// `list` and `canonical` side by side; `cwd` absolute. Drops the rows that
-// are to be replaced from `output` (one rewrite). Throws BatchError.
+// `list` and `canonical` side by side; `cwd` absolute.
 FramePlan plan_frames(const std::vector<std::string>& list, const std::vector<std::string>& canonical,
                       CsvOutput& output, bool retry_failed, const std::string& cwd);
 

@@ -1,6 +1,7 @@
 # The batch never opens a user's frame for writing, though the program opens
-# rotain.pgm read-write whenever its permissions allow: inotify sees every
-# frame opened and closed, never a close after writing nor a change.
+# rotain.pgm read-write whenever its permissions allow, nor does its report:
+# inotify sees every frame opened and closed, never a close after writing nor
+# a change.
 source "$(dirname "$0")/lib.sh"
 
 make_image_set frames 5
@@ -12,7 +13,7 @@ watcher=$!
 for _ in $(seq 600); do grep -q "Watches established" watch.log && break; sleep 0.05; done
 grep -q "Watches established" watch.log || complain "inotifywait did not start"
 
-"$BATCH" --jobs 2 --output out.csv frames
+"$BATCH" --jobs 2 --output out.csv --report page.html frames  # the report reads every frame again
 expect_status $? 1 "batch"
 # Every frame read shows its close; wait for the watcher to have them all.
 for _ in $(seq 600); do
