@@ -1,6 +1,7 @@
 #include "batch/fingerprint.hpp"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <xxhash.h>
@@ -73,6 +74,34 @@ void write_all(int fd, const char* bytes, std::size_t n) {
     }
 }
 
+// Hashes what `fd` holds now, `size` bytes of it: mapped when it can be, so
+// that the bytes are not copied once more on their way to the hash.
+bool hash_mapped(int fd, off_t size, FileHash& hash) {
+    if (size <= 0) return true;
+    void* map = mmap(nullptr, static_cast<std::size_t>(size), PROT_READ, MAP_PRIVATE, fd, 0);
+    if (map == MAP_FAILED) return false;
+    madvise(map, static_cast<std::size_t>(size), MADV_SEQUENTIAL);
+    hash.add(static_cast<const char*>(map), static_cast<std::size_t>(size));
+    munmap(map, static_cast<std::size_t>(size));
+    return true;
+}
+
+// Copies `in` to `out` inside the kernel; false, with nothing written, when
+// the file systems cannot, so that the caller copies through a buffer.
+bool copy_in_kernel(int in, int out, unsigned long long& total) {
+    for (;;) {
+        const ssize_t n = copy_file_range(in, nullptr, out, nullptr, 1 << 30, 0);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            if (total == 0 && (errno == EXDEV || errno == ENOSYS || errno == EINVAL || errno == EOPNOTSUPP))
+                return false;
+            throw BatchError(system_message("cannot copy a frame into the scratch directory", errno));
+        }
+        if (n == 0) return true;
+        total += static_cast<unsigned long long>(n);
+    }
+}
+
 // Reads the whole file, passing each piece to `take`. False on a read error.
 template <class Take>
 bool read_through(int fd, Take&& take) {
@@ -114,11 +143,16 @@ Fingerprint fingerprint_of(const std::string& path) {
     const int fd = open_regular(path, st);
     if (fd < 0) return {};
     FileHash hash;
-    unsigned long long total = 0;
-    const bool read_ok = read_through(fd, [&](const char* bytes, std::size_t n) {
-        hash.add(bytes, n);
-        total += n;
-    });
+    unsigned long long total = static_cast<unsigned long long>(st.st_size);
+    bool read_ok = hash_mapped(fd, st.st_size, hash);
+    if (!read_ok) {
+        hash = FileHash();
+        total = 0;
+        read_ok = read_through(fd, [&](const char* bytes, std::size_t n) {
+            hash.add(bytes, n);
+            total += n;
+        });
+    }
     close(fd);
     if (!read_ok) return {};
     return {std::to_string(total), mtime_text(st), hash.text()};
@@ -138,11 +172,22 @@ std::optional<Fingerprint> copy_with_fingerprint(const std::string& source, int 
     unsigned long long total = 0;
     bool read_ok = false;
     try {
-        read_ok = read_through(in, [&](const char* bytes, std::size_t n) {
-            hash.add(bytes, n);
-            total += n;
-            write_all(out, bytes, n);
-        });
+        // The hash is taken from the copy: it is exactly what the program reads,
+        // whatever happens to the frame meanwhile.
+        if (copy_in_kernel(in, out, total)) {
+            struct stat copied {};
+            read_ok = fstat(out, &copied) == 0 && copied.st_size == static_cast<off_t>(total);
+            const int reread = read_ok ? openat(dir_fd, name, O_RDONLY | O_NOFOLLOW | O_CLOEXEC) : -1;
+            read_ok = reread >= 0 && hash_mapped(reread, copied.st_size, hash);
+            if (reread >= 0) close(reread);
+            if (!read_ok) throw BatchError("cannot read back the copy of " + source);
+        } else {
+            read_ok = read_through(in, [&](const char* bytes, std::size_t n) {
+                hash.add(bytes, n);
+                total += n;
+                write_all(out, bytes, n);
+            });
+        }
     } catch (...) {
         close(in);
         close(out);
