@@ -2,6 +2,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <filesystem>
+
 #include "batch/batch_error.hpp"
 #include "batch/csv_output.hpp"
 #include "temp_dir.hpp"
@@ -104,6 +106,46 @@ TEST(CsvOutput, ARefusedWriteIsAnError) {
     CsvOutput full("/dev/full");
     EXPECT_TRUE(full.done().empty());
     EXPECT_THROW(full.write_header_if_new(), BatchError);
+}
+
+}  // namespace
+}  // namespace batch
+
+namespace batch {
+namespace {
+
+Row row_of(const std::string& name, const std::string& status, const std::string& hash) {
+    return Row{name + ".pgm", status, "", "", "", "", "/d/" + name + ".pgm", "1", "t", hash, "v"};
+}
+
+std::string text_of(const std::vector<Row>& rows) {
+    std::string text;
+    append_header(text);
+    for (const Row& r : rows) append_row(text, r);
+    return text;
+}
+
+// A frame keeps one row: a new measurement replaces the old row where it is,
+// a file holding two rows of a frame keeps the later one, and the end puts
+// the rows in the order asked, other frames' rows after them.
+TEST(CsvOutput, OneRowPerFrameInTheOrderAsked) {
+    TempDir dir;
+    write_file(dir / "out.csv", text_of({row_of("a", "0", "h1"), row_of("b", "2", "h1"), row_of("a", "0", "h2")}));
+    {
+        CsvOutput out(dir / "out.csv");
+        ASSERT_NE(out.row_for("/d/a.pgm"), nullptr);
+        EXPECT_EQ(out.row_for("/d/a.pgm")->content_hash, "h2");
+        out.write_row(row_of("c", "0", "h1"));
+        out.write_row(row_of("b", "0", "h3"));
+        // Never two rows of b, even before the end.
+        EXPECT_EQ(read_file(dir / "out.csv"),
+                  text_of({row_of("a", "0", "h2"), row_of("b", "0", "h3"), row_of("c", "0", "h1")}));
+        out.finish({"/d/c.pgm", "/d/b.pgm"});
+    }
+    EXPECT_EQ(read_file(dir / "out.csv"),
+              text_of({row_of("c", "0", "h1"), row_of("b", "0", "h3"), row_of("a", "0", "h2")}));
+    // Nothing hidden is left beside it.
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), std::filesystem::directory_iterator()), 1);
 }
 
 }  // namespace
