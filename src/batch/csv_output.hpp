@@ -33,7 +33,6 @@ class CsvOutput {
     bool cut_torn_record() const { return cut_; }
     // True when the rows are written to a terminal (the progress line's too).
     bool to_terminal() const { return terminal_; }
-    bool is_file() const { return regular_; }
 
     // Both throw BatchError when the write is refused.
     void write_header_if_new();

@@ -6,6 +6,7 @@
 #include <unistd.h>
 #include <xxhash.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -103,11 +104,13 @@ bool copy_in_kernel(int in, int out, unsigned long long& total) {
 }
 
 // Reads the whole file, passing each piece to `take`. False on a read error.
+// `size` is what the file held when opened: the buffer fits a small file whole.
 template <class Take>
-bool read_through(int fd, Take&& take) {
-    std::unique_ptr<char[]> buffer(new char[chunk]);
+bool read_through(int fd, off_t size, Take&& take) {
+    const std::size_t length = std::clamp<std::size_t>(static_cast<std::size_t>(std::max<off_t>(size, 0)) + 1, 4096, chunk);
+    std::unique_ptr<char[]> buffer(new char[length]);
     for (;;) {
-        const ssize_t n = read(fd, buffer.get(), chunk);
+        const ssize_t n = read(fd, buffer.get(), length);
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) return false;
         if (n == 0) return true;
@@ -144,11 +147,12 @@ Fingerprint fingerprint_of(const std::string& path) {
     if (fd < 0) return {};
     FileHash hash;
     unsigned long long total = static_cast<unsigned long long>(st.st_size);
-    bool read_ok = hash_mapped(fd, st.st_size, hash);
+    // A small file costs less read than mapped.
+    bool read_ok = st.st_size > static_cast<off_t>(chunk) && hash_mapped(fd, st.st_size, hash);
     if (!read_ok) {
         hash = FileHash();
         total = 0;
-        read_ok = read_through(fd, [&](const char* bytes, std::size_t n) {
+        read_ok = read_through(fd, st.st_size, [&](const char* bytes, std::size_t n) {
             hash.add(bytes, n);
             total += n;
         });
@@ -182,7 +186,7 @@ std::optional<Fingerprint> copy_with_fingerprint(const std::string& source, int 
             if (reread >= 0) close(reread);
             if (!read_ok) throw BatchError("cannot read back the copy of " + source);
         } else {
-            read_ok = read_through(in, [&](const char* bytes, std::size_t n) {
+            read_ok = read_through(in, st.st_size, [&](const char* bytes, std::size_t n) {
                 hash.add(bytes, n);
                 total += n;
                 write_all(out, bytes, n);
