@@ -38,7 +38,7 @@ std::string whole_file(const std::string& path) {
 }  // namespace
 
 bool write_batch_report(const std::string& report_path, const std::vector<std::string>& list,
-                        const std::vector<std::string>& images, std::vector<anglerot::report::ImageRow>& measured,
+                        const std::vector<std::string>& canonical, const std::vector<std::string>& images, std::vector<anglerot::report::ImageRow>& measured,
                         const std::optional<std::string>& csv, unsigned jobs,
                         const std::function<bool()>& stop_requested) {
     std::unordered_map<std::string, std::size_t> measured_at;
@@ -57,15 +57,16 @@ bool write_batch_report(const std::string& report_path, const std::vector<std::s
             row.trials = record.fields[3];
             row.column = record.fields[4];
             row.diagnostic = record.fields[5];
-            earlier.insert_or_assign(row.file, std::move(row));
+            earlier.insert_or_assign(record.fields[6], std::move(row));
         }
     }
     std::vector<anglerot::report::ImageRow> rows;
     rows.reserve(list.size());
-    for (const std::string& image : list) {
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        const std::string& image = list[i];
         if (const auto now = measured_at.find(image); now != measured_at.end()) {
             rows.push_back(std::move(measured[now->second]));
-        } else if (const auto before = earlier.find(image); before != earlier.end()) {
+        } else if (const auto before = earlier.find(canonical[i]); before != earlier.end()) {
             rows.push_back(std::move(before->second));
         } else {
             throw BatchError("report: no row for " + image);

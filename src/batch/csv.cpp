@@ -15,8 +15,19 @@ void append_field(std::string& out, std::string_view field) {
     out.push_back('"');
 }
 
+std::vector<std::string> row_fields(const Row& row) {
+    return {row.file,           row.status, row.angle, row.trials,       row.column, row.diagnostic,
+            row.canonical_path, row.size,   row.mtime, row.content_hash, row.version};
+}
+
+Row row_from_fields(const std::vector<std::string>& f) {
+    return {f.at(0), f.at(1), f.at(2), f.at(3), f.at(4), f.at(5), f.at(6), f.at(7), f.at(8), f.at(9), f.at(10)};
+}
+
 void append_row(std::string& out, const Row& row) {
-    const std::string_view fields[] = {row.file, row.status, row.angle, row.trials, row.column, row.diagnostic};
+    const std::string_view fields[] = {row.file,           row.status, row.angle, row.trials,       row.column,
+                                       row.diagnostic,     row.canonical_path, row.size, row.mtime,
+                                       row.content_hash,   row.version};
     bool first = true;
     for (std::string_view f : fields) {
         if (!first) out.push_back(',');

@@ -10,8 +10,12 @@
 
 namespace batch {
 
-inline constexpr std::string_view csv_header = "file,status,angle,trials,column,diagnostic";
-inline constexpr std::size_t csv_columns = 6;
+// The first six columns describe the run; the rest say which bytes it measured.
+inline constexpr std::string_view csv_header =
+    "file,status,angle,trials,column,diagnostic,canonical_path,size,mtime,content_hash,version";
+inline constexpr std::size_t csv_columns = 11;
+// What batches wrote before rows had fingerprints: such files are refused.
+inline constexpr std::string_view csv_header_without_fingerprints = "file,status,angle,trials,column,diagnostic";
 
 struct Row {
     std::string file;
@@ -20,7 +24,17 @@ struct Row {
     std::string trials;      // from the count record, when it is the last one
     std::string column;      // from the first "Colonne maximale=" record
     std::string diagnostic;  // standard error, lines joined by " | "
+    std::string canonical_path;  // the frame's identity: links, "." and ".." resolved
+    std::string size;            // bytes measured; these three are empty when the
+    std::string mtime;           // frame was not a readable regular file
+    std::string content_hash;    // "xxh3:" and 16 hex digits
+    std::string version;         // "anglerot " and the version that measured it
 };
+
+// The row's fields in column order.
+std::vector<std::string> row_fields(const Row& row);
+// A record of csv_columns fields as a row.
+Row row_from_fields(const std::vector<std::string>& fields);
 
 void append_field(std::string& out, std::string_view field);
 // Appends the whole record, CRLF included.

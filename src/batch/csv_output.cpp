@@ -7,8 +7,11 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
+#include <cstdlib>
 
 #include "batch/batch_error.hpp"
+#include "batch/csv_rewrite.hpp"
 
 namespace batch {
 namespace {
@@ -31,28 +34,52 @@ bool is_status(const std::string& s) {
 // A complete file stays on the disk at most this long after its row.
 constexpr long long sync_interval_ns = 1000000000LL;
 
-}  // namespace
+std::string key_of(const Row& row) { return row.canonical_path.empty() ? row.file : row.canonical_path; }
 
-CsvOutput::CsvOutput() : name_("standard output") {
+// What a rewrite replaces: the file a link points to, not the link.
+std::string resolved(const std::string& path) {
+    char buffer[PATH_MAX];
     struct stat st {};
-    regular_ = fstat(1, &st) == 0 && S_ISREG(st.st_mode);
+    if (lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode) && realpath(path.c_str(), buffer) != nullptr)
+        return buffer;
+    return path;
 }
 
-CsvOutput::CsvOutput(const std::string& path) : name_(path), owns_fd_(true) {
-    // A device or a pipe is only written to: opened for reading too, a pipe
-    // would never tell that its reader has gone.
-    struct stat existing {};
-    const bool special = stat(path.c_str(), &existing) == 0 && !S_ISREG(existing.st_mode);
-    fd_ = special ? open(path.c_str(), O_WRONLY | O_CLOEXEC) : open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
-    if (fd_ < 0) throw BatchError(system_message("cannot open " + path, errno));
-    struct stat st {};
-    if (fstat(fd_, &st) != 0) throw BatchError(system_message("cannot open " + path, errno));
-    regular_ = S_ISREG(st.st_mode);
-    if (!regular_) return;  // a device or a pipe: nothing to resume from
-    if (flock(fd_, LOCK_EX | LOCK_NB) != 0) {
-        if (errno == EWOULDBLOCK) throw BatchError(path + " is being written by another anglerot-batch");
-        throw BatchError(system_message("cannot lock " + path, errno));
+}  // namespace
+
+// Standard output is never read back nor rewritten, even when it is a file.
+CsvOutput::CsvOutput() : name_("standard output") { terminal_ = isatty(1) == 1; }
+
+CsvOutput::CsvOutput(const std::string& path) : name_(path), target_(resolved(path)), owns_fd_(true) {
+    // A file replaced by another batch's rewrite while this one waited for its
+    // lock is opened again: the lock must be on the file the name holds now.
+    for (int attempt = 0;; ++attempt) {
+        // A device or a pipe is only written to: opened for reading too, a pipe
+        // would never tell that its reader has gone.
+        struct stat existing {};
+        const bool special = stat(target_.c_str(), &existing) == 0 && !S_ISREG(existing.st_mode);
+        fd_ = special ? open(target_.c_str(), O_WRONLY | O_CLOEXEC)
+                      : open(target_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+        if (fd_ < 0) throw BatchError(system_message("cannot open " + path, errno));
+        struct stat st {};
+        if (fstat(fd_, &st) != 0) throw BatchError(system_message("cannot open " + path, errno));
+        regular_ = S_ISREG(st.st_mode);
+        terminal_ = isatty(fd_) == 1;
+        if (!regular_) return;  // a device or a pipe: nothing to resume from
+        mode_ = st.st_mode & 07777;
+        if (flock(fd_, LOCK_EX | LOCK_NB) != 0) {
+            if (errno == EWOULDBLOCK) throw BatchError(path + " is being written by another anglerot-batch");
+            throw BatchError(system_message("cannot lock " + path, errno));
+        }
+        struct stat now {};
+        if (stat(target_.c_str(), &now) == 0 && now.st_ino == st.st_ino && now.st_dev == st.st_dev) break;
+        close(fd_);
+        fd_ = -1;
+        if (attempt == 5) throw BatchError(path + " is being written by another anglerot-batch");
     }
+    // Rows are rewritten through a new file beside this one.
+    check_folder_writable(target_, "the CSV");
+    remove_abandoned_replacements(target_);
     load_existing();
 }
 
@@ -67,10 +94,13 @@ void CsvOutput::load_existing() {
         ++record_number;
         if (bad) return;
         if (record_number == 1) {
-            bad = !r.well_formed || r.fields.size() != csv_columns ||
-                  r.fields[0] + "," + r.fields[1] + "," + r.fields[2] + "," + r.fields[3] + "," + r.fields[4] +
-                          "," + r.fields[5] !=
-                      csv_header;
+            std::string joined;
+            for (const std::string& f : r.fields) joined += (joined.empty() ? "" : ",") + f;
+            if (r.well_formed && joined == csv_header_without_fingerprints)
+                throw BatchError(name_ +
+                                 " was written by an earlier anglerot-batch, whose rows do not say which bytes they "
+                                 "measured; its rows cannot be matched to frames: give a new --output file");
+            bad = !r.well_formed || r.fields.size() != csv_columns || joined != csv_header;
             has_header_ = !bad;
             return;
         }
@@ -78,7 +108,7 @@ void CsvOutput::load_existing() {
             bad = true;
             return;
         }
-        done_.emplace(r.fields[0], r.fields[1] == "0");
+        keep(row_from_fields(r.fields));
     });
     char chunk[65536];
     for (;;) {
@@ -112,6 +142,75 @@ void CsvOutput::write_all(const std::string& bytes) {
     }
 }
 
+void CsvOutput::keep(const Row& row) {
+    done_.insert_or_assign(row.file, row.status == "0");
+    const std::string key = key_of(row);
+    const auto found = at_.find(key);
+    if (found == at_.end()) {
+        at_.emplace(key, rows_.size());
+        rows_.push_back(row);
+        return;
+    }
+    // The later row of a frame is its newer measurement.
+    rows_[found->second] = row;
+    rewrite_due_ = true;
+}
+
+const Row* CsvOutput::row_for(const std::string& canonical) const {
+    const auto found = at_.find(canonical);
+    return found == at_.end() ? nullptr : &rows_[found->second];
+}
+
+void CsvOutput::rewrite() {
+    buffer_.clear();
+    append_header(buffer_);
+    for (const Row& row : rows_) append_row(buffer_, row);
+    const int fd = replace_whole(target_, buffer_, mode_);
+    close(fd_);
+    fd_ = fd;
+    has_header_ = true;
+    rewrite_due_ = false;
+}
+
+void CsvOutput::expect_order(const std::vector<std::string>& canonical) {
+    order_list_ = canonical;
+    order_.clear();
+    for (std::size_t i = 0; i < canonical.size(); ++i) order_.emplace(canonical[i], i);
+    next_ = 0;
+}
+
+void CsvOutput::emit(const Row& row) {
+    buffer_.clear();
+    append_row(buffer_, row);
+    write_all(buffer_);
+}
+
+void CsvOutput::finish(const std::vector<std::string>& order) {
+    if (!regular_) {
+        for (const auto& [index, row] : held_) emit(row);
+        held_.clear();
+        return;
+    }
+    std::vector<Row> sorted;
+    sorted.reserve(rows_.size());
+    std::vector<bool> taken(rows_.size(), false);
+    for (const std::string& key : order) {
+        const auto found = at_.find(key);
+        if (found == at_.end() || taken[found->second]) continue;
+        taken[found->second] = true;
+        sorted.push_back(rows_[found->second]);
+    }
+    bool moved = false;
+    for (std::size_t i = 0; i < rows_.size(); ++i)
+        if (!taken[i]) sorted.push_back(rows_[i]);
+    for (std::size_t i = 0; i < rows_.size() && !moved; ++i) moved = key_of(sorted[i]) != key_of(rows_[i]);
+    if (!moved && !rewrite_due_) return;
+    rows_ = std::move(sorted);
+    at_.clear();
+    for (std::size_t i = 0; i < rows_.size(); ++i) at_.emplace(key_of(rows_[i]), i);
+    rewrite();
+}
+
 void CsvOutput::write_header_if_new() {
     if (has_header_) return;
     buffer_.clear();
@@ -121,10 +220,30 @@ void CsvOutput::write_header_if_new() {
 }
 
 void CsvOutput::write_row(const Row& row) {
+    if (!regular_) {
+        const auto place = order_.find(key_of(row));
+        if (place == order_.end() || place->second < next_) {
+            emit(row);
+            return;
+        }
+        held_.emplace(place->second, row);
+        while (!held_.empty() && held_.begin()->first == next_) {
+            emit(held_.begin()->second);
+            held_.erase(held_.begin());
+            ++next_;
+        }
+        return;
+    }
+    const bool replaces = at_.count(key_of(row)) != 0;
+    keep(row);
+    if (replaces) {
+        rewrite();  // never two rows of one frame in the file
+        return;
+    }
     buffer_.clear();
     append_row(buffer_, row);
     write_all(buffer_);
-    if (regular_) {
+    {
         const long long now = now_ns();
         if (now - last_sync_ns_ >= sync_interval_ns) {
             sync();

@@ -132,6 +132,8 @@ std::vector<std::string> read_list(int fd, char separator, const std::string& na
         if (n == 0) break;
         for (ssize_t i = 0; i < n; ++i) {
             if (buffer[i] == separator) {
+                // A list saved with CR LF line ends: the CR is not the name's.
+                if (separator == '\n' && !current.empty() && current.back() == '\r') current.pop_back();
                 if (!current.empty()) paths.push_back(std::move(current));
                 current.clear();
             } else {
@@ -139,6 +141,7 @@ std::vector<std::string> read_list(int fd, char separator, const std::string& na
             }
         }
     }
+    if (separator == '\n' && !current.empty() && current.back() == '\r') current.pop_back();
     if (!current.empty()) paths.push_back(std::move(current));
     return paths;
 }

@@ -35,8 +35,8 @@ class Skipped {
 void add_path(std::vector<std::string>& list, const std::string& path, bool recursive,
               Skipped* skipped = nullptr);
 
-// The paths of a list file, one per line (or per NUL-terminated item when
-// `separator` is '\0'); empty items are skipped. Throws BatchError when the
+// The paths of a list file, one per line, LF or CR LF (or per NUL-terminated
+// item when `separator` is '\0'); empty items are skipped. Throws BatchError when the
 // file cannot be read; `name` is used in the message.
 std::vector<std::string> read_list(int fd, char separator, const std::string& name);
 

@@ -12,12 +12,16 @@
 #include "batch/batch_report.hpp"
 #include "batch/child.hpp"
 #include "batch/csv_output.hpp"
+#include "batch/csv_rewrite.hpp"
+#include "batch/fingerprint.hpp"
+#include "batch/frame_plan.hpp"
 #include "batch/input_list.hpp"
 #include "batch/options.hpp"
 #include "batch/progress.hpp"
 #include "batch/runner.hpp"
 #include "batch/scratch.hpp"
 #include "batch/signals.hpp"
+#include "batch/watch.hpp"
 
 namespace {
 
@@ -71,7 +75,9 @@ void check_program(const std::string& program) {
         throw BatchError(system_message("cannot run " + program, S_ISREG(st.st_mode) ? errno : EACCES));
 }
 
-std::vector<std::string> input_list(const Options& options) {
+// The list with each frame once, however its path was spelled; `canonical`
+// gets the frames' identities side by side.
+std::vector<std::string> input_list(const Options& options, const std::string& cwd, std::vector<std::string>& canonical) {
     std::vector<std::string> list;
     Skipped skipped;
     if (options.from) {
@@ -94,19 +100,24 @@ std::vector<std::string> input_list(const Options& options) {
     // A folder of frames that gives no row must not pass in silence.
     for (const std::string& line : skipped.lines()) say(line);
     drop_duplicates(list);
-    if (options.shard_n > 1) list = shard_of(list, options.shard_k, options.shard_n);
+    drop_same_frames(list, canonical, cwd);
+    if (options.shard_n > 1) {
+        list = shard_of(list, options.shard_k, options.shard_n);
+        canonical = shard_of(canonical, options.shard_k, options.shard_n);
+    }
     return list;
 }
 
 int run_batch(const Options& options, bool stdout_closed, std::optional<Progress>& progress) {
-    const std::vector<std::string> list = input_list(options);
     const std::string cwd = current_directory();
 
     ChildContext context;
     context.program = absolute(options.program ? *options.program : program_beside_this_one(), cwd);
     check_program(context.program);
 
+    // Every output is known to be writable before the first frame is measured.
     if (!options.output && stdout_closed) throw BatchError("standard output is closed; give --output FILE");
+    if (options.report) check_folder_writable(*options.report, "the report");
     std::optional<CsvOutput> output;
     if (options.output)
         output.emplace(*options.output);
@@ -115,49 +126,67 @@ int run_batch(const Options& options, bool stdout_closed, std::optional<Progress
     if (output->cut_torn_record())
         say("cut the torn last row of " + *options.output + "; its image is measured again");
 
-    // Rows already in the file count for the exit status as if measured now.
-    std::vector<std::string> images;
-    std::vector<std::string> targets;
-    bool failed_before = false;
-    for (const std::string& image : list) {
-        const auto found = output->done().find(image);
-        if (found != output->done().end()) {
-            failed_before = failed_before || !found->second;
-            continue;
-        }
-        images.push_back(image);
-        targets.push_back(absolute(image, cwd));
-    }
-
     SignalWatch signals(context.mask, context.pipe_action, context.file_size_action);
     context.null_fd = open("/dev/null", O_RDONLY | O_CLOEXEC);
     if (context.null_fd < 0) throw BatchError(system_message("cannot open /dev/null", errno));
-    // Absolute, as the children start elsewhere.
+    if (options.watch) {
+        // Absolute, as the children start elsewhere.
+        const std::string root = absolute(temporary_root(), cwd);
+        remove_abandoned(root);
+        ScratchArea scratch(root);
+        output->write_header_if_new();
+        progress.emplace(2, 0);
+        const int status = watch_folder({options, context, *output, signals, scratch, *progress, cwd, say});
+        close(context.null_fd);
+        return status;
+    }
+
+    std::vector<std::string> canonical;
+    const std::vector<std::string> list = input_list(options, cwd, canonical);
+    // Rows already in the file count for the exit status as if measured now.
+    const FramePlan plan = plan_frames(list, canonical, *output, options.retry_failed, cwd);
+    const std::vector<std::string>& images = plan.images;
+
     const std::string root = absolute(temporary_root(), cwd);
     remove_abandoned(root);
     ScratchArea scratch(root);
     output->write_header_if_new();
+    output->expect_order(plan.canonical);
 
-    progress.emplace(2, images.size());
+    progress.emplace(2, images.size(), plan.already);
     RunSummary summary;
     std::vector<anglerot::report::ImageRow> measured;
     {
         Runner runner(context, options.jobs, scratch, *output, signals, *progress);
+        runner.set_identities(&plan.canonical);
         if (options.report) runner.keep_for_report(&measured);
-        summary = runner.run(images, targets);
+        summary = runner.run(images, plan.targets);
     }
+    // Input order, whether the batch ran to its end or was stopped.
+    if (output->to_terminal()) progress->clear();
+    output->finish(canonical);
     output->sync();
     progress->finish(summary.measured, summary.failed);
     close(context.null_fd);
-    if (summary.stop_signal != 0) return 128 + summary.stop_signal;
+    if (summary.stop_signal != 0) {
+        const std::size_t left = images.size() - summary.measured;
+        if (options.output)
+            say("stopped with " + std::to_string(left) + " of " + std::to_string(list.size()) +
+                " images left; the same command again measures only those");
+        else
+            say("stopped with " + std::to_string(left) + " of " + std::to_string(list.size()) +
+                " images left; with --output FILE, the same command again would measure only those");
+        return 128 + summary.stop_signal;
+    }
     // Ctrl-C or SIGTERM while the report is made: no page, the rows kept.
-    if (options.report && !write_batch_report(*options.report, list, images, measured, options.output, options.jobs,
+    if (options.report && !write_batch_report(*options.report, list, canonical, images, measured, options.output,
+                                              options.jobs,
                                               [&] {
                                                   signals.drain();
                                                   return signals.stop_signal() != 0;
                                               }))
         return 128 + signals.stop_signal();
-    return failed_before || summary.failed > 0 ? 1 : 0;
+    return plan.failed_before || summary.failed > 0 ? 1 : 0;
 }
 
 }  // namespace

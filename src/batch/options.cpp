@@ -27,6 +27,14 @@ std::string check_shard(const std::string& text, unsigned& k, unsigned& n) {
     return {};
 }
 
+// A whole number from `low` to `high`, with a message that says so.
+std::string check_whole(const std::string& option, const std::string& text, unsigned low, unsigned high,
+                        unsigned& value) {
+    const std::string wanted = option + " takes a whole number from " + std::to_string(low) + " to " +
+                               std::to_string(high) + ", not '" + text + "'";
+    return parse_unsigned(text, value) && value >= low && value <= high ? std::string() : wanted;
+}
+
 std::string one_line(std::string text) {
     for (char& c : text)
         if (c == '\n') c = ' ';
@@ -52,6 +60,8 @@ ParseOutcome parse_options(int argc, char** argv, Options& options) {
         "anglerot-batch"};
     app.set_version_flag("--version", std::string("anglerot-batch ") + ANGLEROT_VERSION);
     std::string shard;
+    std::string jobs;
+    std::string report_interval;
     app.add_option("PATH", options.paths, "images, or directories of *.pgm images and frames (sorted by name)");
     app.add_option("--from", options.from, "read the paths from FILE, one a line (- for standard input)")
         ->type_name("FILE");
@@ -60,15 +70,20 @@ ParseOutcome parse_options(int argc, char** argv, Options& options) {
     app.add_option("-o,--output", options.output,
                    "write the CSV to FILE, resuming from the rows it already holds (default: standard output)")
         ->type_name("FILE");
-    app.add_option("-j,--jobs", options.jobs, "images measured at once (default: the cores available)")
-        ->type_name("N")
-        ->check(CLI::Range(1u, 4096u));
+    app.add_option("-j,--jobs", jobs, "images measured at once (default: the cores available)")->type_name("N");
     app.add_option("--shard", shard, "measure only part K of N of the list (K from 1)")->type_name("K/N");
     app.add_option("--program", options.program, "the anglerot to run (default: the one beside this program)")
         ->type_name("PATH");
     app.add_option("--report", options.report,
                    "once the batch is done, measure every image again and write an HTML page about it to FILE")
         ->type_name("FILE");
+    app.add_flag("--retry-failed", options.retry_failed, "measure again the images whose row has a non-zero status");
+    app.add_option("--watch", options.watch,
+                   "measure each *.pgm frame written or moved into DIR, until SIGINT or SIGTERM")
+        ->type_name("DIR");
+    app.add_option("--report-interval", report_interval,
+                   "with --watch, rewrite the --report page at most once in SECONDS (default 60)")
+        ->type_name("SECONDS");
     try {
         app.parse(argc, argv);
     } catch (const CLI::CallForHelp&) {
@@ -82,10 +97,21 @@ ParseOutcome parse_options(int argc, char** argv, Options& options) {
         const std::string problem = check_shard(shard, options.shard_k, options.shard_n);
         if (!problem.empty()) return {ParseOutcome::Kind::usage_error, problem};
     }
-    if (options.from && !options.paths.empty())
-        return {ParseOutcome::Kind::usage_error, "give PATH arguments or --from, not both"};
-    if (!options.from && options.paths.empty())
-        return {ParseOutcome::Kind::usage_error, "no images: give PATH arguments or --from FILE"};
+    if (!jobs.empty()) {
+        const std::string problem = check_whole("--jobs", jobs, 1, 4096, options.jobs);
+        if (!problem.empty()) return {ParseOutcome::Kind::usage_error, problem};
+    }
+    if (!report_interval.empty()) {
+        const std::string problem = check_whole("--report-interval", report_interval, 1, 86400, options.report_interval);
+        if (!problem.empty()) return {ParseOutcome::Kind::usage_error, problem};
+        if (!options.watch) return {ParseOutcome::Kind::usage_error, "--report-interval applies to --watch"};
+    }
+    if ((options.from ? 1 : 0) + (options.paths.empty() ? 0 : 1) + (options.watch ? 1 : 0) > 1)
+        return {ParseOutcome::Kind::usage_error, "give PATH arguments, --from or --watch, one of them"};
+    if (!options.from && !options.watch && options.paths.empty())
+        return {ParseOutcome::Kind::usage_error, "no images: give PATH arguments, --from FILE or --watch DIR"};
+    if (options.watch && (options.shard_n > 1 || options.recursive))
+        return {ParseOutcome::Kind::usage_error, "--watch takes neither --shard nor --recursive"};
     if (options.null_separated && !options.from)
         return {ParseOutcome::Kind::usage_error, "--null applies to a --from list"};
     if (options.output && options.output->empty())

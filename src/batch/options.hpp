@@ -19,6 +19,9 @@ struct Options {
     std::optional<std::string> program;
     bool recursive = false;
     std::optional<std::string> report;  // --report FILE.html
+    bool retry_failed = false;
+    std::optional<std::string> watch;  // --watch DIR
+    unsigned report_interval = 60;     // seconds between two pages with --watch
 };
 
 struct ParseOutcome {

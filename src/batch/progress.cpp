@@ -38,21 +38,37 @@ void write_fully(int fd, const std::string& text) {
 
 }  // namespace
 
-std::string progress_text(std::size_t done, std::size_t total, std::size_t failed, double seconds) {
-    char text[160];
+std::string progress_text(std::size_t done, std::size_t total, std::size_t failed, double seconds,
+                          std::size_t already, bool waiting) {
+    char text[200];
     const double rate = seconds > 0 ? static_cast<double>(done) / seconds : 0;
+    const std::size_t to_go = total > done ? total - done : 0;
     std::string left = "--";
-    if (done == total)
+    if (to_go == 0)
         left = "0s";
     else if (rate > 0)
-        left = duration_text(static_cast<double>(total - done) / rate);
-    std::snprintf(text, sizeof text, "%zu/%zu images, %.1f/s, %s left, %zu failed", done, total, rate,
-                  left.c_str(), failed);
+        left = duration_text(static_cast<double>(to_go) / rate);
+    if (waiting && to_go == 0)
+        std::snprintf(text, sizeof text, "%zu done, %zu already done, %zu failed, waiting for frames", done, already,
+                      failed);
+    else
+        std::snprintf(text, sizeof text, "%zu done, %zu already done, %zu failed, %zu to go, %.1f/s, %s left", done,
+                      already, failed, to_go, rate, left.c_str());
     return text;
 }
 
-Progress::Progress(int fd, std::size_t total) : fd_(fd), total_(total), active_(isatty(fd) == 1) {
+Progress::Progress(int fd, std::size_t total, std::size_t already)
+    : fd_(fd), total_(total), already_(already), active_(isatty(fd) == 1) {
     start_ = now_seconds();
+}
+
+void Progress::begin_round(std::size_t to_measure, std::size_t already) {
+    base_done_ += done_;
+    base_failed_ += failed_;
+    done_ = failed_ = 0;
+    total_ = base_done_ + to_measure;
+    already_ = already;
+    watching_ = true;
 }
 
 void Progress::draw(std::size_t done, std::size_t failed) {
@@ -61,7 +77,9 @@ void Progress::draw(std::size_t done, std::size_t failed) {
     failed_ = failed;
     last_draw_ = now;
     // CR, the line, then erase whatever a longer earlier line left.
-    write_fully(fd_, "\r" + progress_text(done, total_, failed, now - start_) + "\x1b[K");
+    write_fully(fd_, "\r" + progress_text(base_done_ + done, total_, base_failed_ + failed, now - start_, already_,
+                                           watching_) +
+                         "\x1b[K");
     shown_ = true;
 }
 
@@ -69,7 +87,7 @@ void Progress::update(std::size_t done, std::size_t failed, bool force) {
     if (!active_) return;
     done_ = done;
     failed_ = failed;
-    if (force || last_draw_ < 0 || (now_seconds() - last_draw_) * 1000 >= redraw_ms) draw(done, failed);
+    if (force || !shown_ || (now_seconds() - last_draw_) * 1000 >= redraw_ms) draw(done, failed);
 }
 
 int Progress::wait_ms() const {

@@ -1,21 +1,28 @@
 #pragma once
-// The progress line on standard error: done / total, images per second, time
-// left and failures so far, redrawn at most four times a second. Only when
-// standard error is a terminal; otherwise it does nothing.
+// The progress line on standard error: images done by this run, done by an
+// earlier one, failed, still to go, the rate and the time left, redrawn at
+// most four times a second. Only when standard error is a terminal;
+// otherwise it does nothing.
 #include <cstddef>
 #include <string>
 
 namespace batch {
 
-// The line's text, for `done` of `total` images after `seconds`.
-std::string progress_text(std::size_t done, std::size_t total, std::size_t failed, double seconds);
+// The line's text, for `done` of `total` images after `seconds`; `already`
+// more were done before. `waiting`: --watch, with nothing to measure.
+std::string progress_text(std::size_t done, std::size_t total, std::size_t failed, double seconds,
+                          std::size_t already = 0, bool waiting = false);
 
 class Progress {
   public:
     static constexpr int redraw_ms = 250;
 
-    Progress(int fd, std::size_t total);
+    Progress(int fd, std::size_t total, std::size_t already = 0);
     bool active() const { return active_; }
+    // --watch: the counts so far become the base of the next round of
+    // `to_measure` images (update() counts from 0 again), and the line says it
+    // waits when nothing is left.
+    void begin_round(std::size_t to_measure, std::size_t already);
     // Redraws when the last drawing is at least redraw_ms old, or `force`.
     void update(std::size_t done, std::size_t failed, bool force = false);
     // Milliseconds until the next redraw is due; -1 when inactive.
@@ -29,6 +36,10 @@ class Progress {
     void draw(std::size_t done, std::size_t failed);
     int fd_;
     std::size_t total_;
+    std::size_t already_;
+    std::size_t base_done_ = 0;
+    std::size_t base_failed_ = 0;
+    bool watching_ = false;
     bool active_;
     bool shown_ = false;
     double start_ = 0;

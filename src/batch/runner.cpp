@@ -27,6 +27,7 @@ struct Runner::Job {
     OutputScanner output;
     DiagnosticCollector diagnostic;
     std::optional<anglerot::report::AngleRecords> angles;  // with --report only
+    Fingerprint measured;  // of the bytes the program was given
 };
 
 Runner::Runner(const ChildContext& context, unsigned jobs, ScratchArea& scratch, CsvOutput& output,
@@ -46,7 +47,7 @@ void Runner::start(std::size_t index, const std::string& target) {
     auto job = std::make_unique<Job>();
     job->index = index;
     if (report_rows_ != nullptr) job->output.pass_records_to(&job->angles.emplace());
-    job->directory = scratch_.prepare(target);
+    job->directory = scratch_.prepare_copy(target, job->measured);
     try {
         job->child = start_child(context_, scratch_.path() + "/" + job->directory);
     } catch (...) {
@@ -108,10 +109,18 @@ void Runner::finish(Job& job) {
         row.trials = job.output.trials();
         row.column = job.output.column();
         row.diagnostic = job.diagnostic.joined();
+        row.canonical_path = canonical_ != nullptr ? (*canonical_)[job.index] : row.file;
+        row.size = job.measured.size;
+        row.mtime = job.measured.mtime;
+        row.content_hash = job.measured.content_hash;
+        row.version = std::string("anglerot ") + ANGLEROT_VERSION;
     }
     scratch_.discard(job.directory);
     job.directory.clear();
     if (interrupted) return;
+    // The progress line and the rows share the terminal: the row gets a line
+    // of its own, the progress line is drawn again below it.
+    if (output_.to_terminal()) progress_.clear();
     output_.write_row(row);
     if (report_rows_ != nullptr) {
         (*report_rows_)[job.index] = {row.file, row.status, row.angle,      row.trials,

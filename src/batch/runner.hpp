@@ -39,6 +39,8 @@ class Runner {
     // For --report: each row measured, with the angle texts its run printed,
     // at its image's place in `rows` (resized to the images by run()).
     void keep_for_report(std::vector<anglerot::report::ImageRow>* rows) { report_rows_ = rows; }
+    // Each image's canonical path, side by side with `images`, for its row.
+    void set_identities(const std::vector<std::string>* canonical) { canonical_ = canonical; }
 
   private:
     struct Job;
@@ -58,6 +60,7 @@ class Runner {
     std::vector<std::unique_ptr<Job>> running_;
     RunSummary summary_;
     std::vector<anglerot::report::ImageRow>* report_rows_ = nullptr;
+    const std::vector<std::string>* canonical_ = nullptr;
 };
 
 }  // namespace batch

@@ -124,6 +124,30 @@ std::string ScratchArea::prepare(const std::string& image) {
     return name;
 }
 
+std::string ScratchArea::prepare_copy(const std::string& image, Fingerprint& measured) {
+    std::string name = std::to_string(next_++);
+    if (mkdirat(fd_, name.c_str(), 0700) != 0)
+        throw BatchError(system_message("cannot make a scratch directory in " + path_, errno));
+    try {
+        if (auto copied = copy_with_fingerprint(image, fd_, (name + "/rotain.pgm").c_str())) {
+            measured = std::move(*copied);
+            return name;
+        }
+    } catch (...) {
+        discard(name);
+        throw;
+    }
+    // Missing, unreadable or not a regular file: the program's own message says
+    // what is wrong, through a link as before.
+    measured = {};
+    if (symlinkat(image.c_str(), fd_, (name + "/rotain.pgm").c_str()) != 0) {
+        const int err = errno;
+        discard(name);
+        throw BatchError(system_message("cannot link " + image + " into " + path_, err));
+    }
+    return name;
+}
+
 std::string ScratchArea::read_result(const std::string& name) const {
     const int fd = openat(fd_, (name + "/rota.in").c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) return {};

@@ -6,6 +6,8 @@
 // every batch first removes the directories whose owner is gone.
 #include <string>
 
+#include "batch/fingerprint.hpp"
+
 namespace batch {
 
 inline constexpr const char* scratch_prefix = "anglerot-batch.";
@@ -34,6 +36,10 @@ class ScratchArea {
     // A fresh directory for one image, its rotain.pgm a link to `image`
     // (an absolute path). Returns its name within path(); throws BatchError.
     std::string prepare(const std::string& image);
+    // The same, but a readable regular image is copied in instead: the
+    // program may open rotain.pgm for writing, and a user's frame must never
+    // be. `measured` gets the copied bytes' fingerprint (empty for a link).
+    std::string prepare_copy(const std::string& image, Fingerprint& measured);
     // The first line of the image directory's rota.in (at most a few hundred
     // bytes); empty when there is none.
     std::string read_result(const std::string& name) const;

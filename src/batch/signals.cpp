@@ -60,7 +60,7 @@ bool SignalWatch::drain() {
             const int sig = static_cast<int>(info[i].ssi_signo);
             if (sig == SIGCHLD)
                 child_ended = true;
-            else if (stop_signal_ == 0)
+            else if (++stop_count_ == 1)
                 stop_signal_ = sig;
         }
     }

@@ -22,10 +22,13 @@ class SignalWatch {
     bool drain();
     // The first stop signal received, 0 while none.
     int stop_signal() const { return stop_signal_; }
+    // How many stop signals came: a second one cuts short what the first let finish.
+    int stop_count() const { return stop_count_; }
 
   private:
     int fd_ = -1;
     int stop_signal_ = 0;
+    int stop_count_ = 0;
     sigset_t original_{};
 };
 

@@ -14,7 +14,7 @@ bool allowed(const char* path, int what) { return faccessat(AT_FDCWD, path, what
 
 }  // namespace
 
-OpenedFile open_by_name(const char* name, bool create) {
+OpenedFile open_by_name(const char* name, bool create, bool never_write) {
     const char* judged = allowed(name, F_OK) ? name : ".";
     const bool may_read = allowed(judged, R_OK);
     const bool may_write = allowed(judged, W_OK);
@@ -31,7 +31,7 @@ OpenedFile open_by_name(const char* name, bool create) {
     // An input pipe opened for writing as well would be its own writer: once
     // the real writer has gone, a read would wait forever for the end.
     struct stat info {};
-    if (!create && flags == O_RDWR && stat(name, &info) == 0 && S_ISFIFO(info.st_mode)) {
+    if (!create && flags == O_RDWR && (never_write || (stat(name, &info) == 0 && S_ISFIFO(info.st_mode)))) {
         flags = O_RDONLY;
         opened.access = Access::read_only;
     }

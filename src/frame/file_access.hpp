@@ -15,8 +15,9 @@ struct OpenedFile {
 // current directory when the file does not exist: both -> read-write, one ->
 // that one, neither -> read-write (and the open fails). With `create` a
 // missing file is made with permission bits 0666 (less the umask); nothing is
-// ever truncated or opened for appending.
-OpenedFile open_by_name(const char* name, bool create);
+// ever truncated or opened for appending. With `never_write`, read-write
+// becomes read-only: what is read is the same, and the file is left alone.
+OpenedFile open_by_name(const char* name, bool create, bool never_write = false);
 
 // Keeps descriptors 0, 1 and 2 taken (by /dev/null, read-only, when they are
 // closed at start) so that no file the program opens can land on them. Writes

@@ -22,7 +22,7 @@ InputFile::~InputFile() { release(); }
 
 int InputFile::open(const char* name, Backend backend) {
     release();
-    const frame::OpenedFile opened = frame::open_by_name(name, false);
+    const frame::OpenedFile opened = frame::open_by_name(name, false, never_write_);
     if (opened.fd < 0) return opened.error;
     fd_ = opened.fd;
     access_ = opened.access;

@@ -60,6 +60,8 @@ public:
     // Returns 0, the error number of the refusal, or buffer_refused. `stream` forces the
     // read() path (tests run every case through both).
     int open(const char* name, Backend backend = Backend::automatic);
+    // Later opens never ask for writing (files the caller does not own).
+    void never_write() { never_write_ = true; }
 
     // Reads from memory that the caller keeps alive; behaves like a mapped file.
     void open_memory(const char* data, std::size_t size);
@@ -99,6 +101,7 @@ public:
     Outcome skip_record(Cursor& at, Failure& why);
 
 private:
+    bool never_write_ = false;
     Outcome check_record_length(const Cursor& at, Failure& why) const;
     Outcome refill(Cursor& at, Failure& why);
     Outcome too_long(Cursor& at, Failure& why);

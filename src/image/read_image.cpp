@@ -30,6 +30,9 @@ struct QuietSteps {
 
 ImageRead read_image(const char* path, Raster& raster) {
     InputFile file;
+    // The callers read other people's frames: a write open would fire their
+    // close-write watches and touch shared stores.
+    file.never_write();
     QuietSteps steps;
     try {
         return ImageRead{load_sequence(path, file, raster, steps), 0, {}};

@@ -16,7 +16,8 @@ struct ImageRead {
     bool ok() const { return failed_at == 0; }
 };
 
-// Reads the file at `path` as the program reads "rotain.pgm". Prints nothing
+// Reads the file at `path` as the program reads "rotain.pgm", but never opens
+// it for writing. Prints nothing
 // and touches no state of the run's frame.
 ImageRead read_image(const char* path, Raster& raster);
 

@@ -62,8 +62,9 @@ check_batch_beside() {
     echo "file,status,angle,trials,column,diagnostic"
     for f in a-example b-dark; do row_by_hand "$bindir/anglerot" "$scratch/frames/$f.pgm" "frames/$f.pgm"; done
   } >"$scratch/expected.csv"
-  # Rows come in completion order: compare header, then rows sorted.
-  tr -d '\r' <"$scratch/rows.csv" >"$scratch/got.csv" 2>/dev/null
+  # The six run columns (no field here holds a comma), header first, then the
+  # rows sorted.
+  tr -d '\r' <"$scratch/rows.csv" 2>/dev/null | cut -d, -f1-6 >"$scratch/got.csv"
   if ! { head -n 1 "$scratch/got.csv"; tail -n +2 "$scratch/got.csv" | sort; } | cmp -s - "$scratch/expected.csv"; then
     echo "anglerot-batch rows differ from anglerot run by hand:"
     diff <({ head -n 1 "$scratch/got.csv"; tail -n +2 "$scratch/got.csv" | sort; }) "$scratch/expected.csv"

@@ -25,6 +25,8 @@ rm fd.log
 awk '$1 != "-"' fd.log | head -3 | while read -r line; do complain "passed on from the batch's parent: $line"; done
 rm fd.log
 "$BATCH" --jobs 2 --program "$FD_PROBE" --output two.csv images
-awk '$1 != "-" || $4 != 0' fd.log | head -3 | while read -r line; do complain "two jobs: $line"; done
+# With two jobs the batch may be copying the next frame (the frame and its
+# copy open) while a child looks; a leak would pile up beyond that.
+awk '$1 != "-" || $4 > 2' fd.log | head -3 | while read -r line; do complain "two jobs: $line"; done
 expect_same_rows two.csv one.csv "through the probe"
 finish

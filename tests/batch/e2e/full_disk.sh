@@ -1,6 +1,7 @@
-# A full $TMPDIR: with no room for rota.in, every image fails as by hand on a
-# full disk (status 2, "No space left on device") and nothing is left; with
-# no inode for a scratch directory, the batch itself stops (status 2).
+# A full $TMPDIR: with room for a frame's copy but none for rota.in, every
+# image fails as by hand on a full disk (status 2, "No space left on device")
+# and nothing is left; with no room for the copy, or no inode for a scratch
+# directory, the batch itself stops (status 2).
 # Needs a small tmpfs in a private mount namespace (root).
 source "$(dirname "$0")/lib.sh"
 
@@ -9,21 +10,36 @@ if [ "$(id -u)" != 0 ] || ! unshare -m true 2>/dev/null; then
   exit 0
 fi
 make_image_set images 2
+cp images/slit-00.pgm images/slit-01.pgm  # the same size: each copy takes the same pages
 mkdir small
 export -n TMPDIR
-# No free page: the filler takes them all, directories and short links need none.
+# Free pages for exactly one copy of a slit: the filler takes the rest, and
+# directories and short links need none.
 unshare -m bash -c '
   mount -t tmpfs -o size=64k tmpfs small || exit 99
+  cp images/slit-00.pgm small/room
   head -c 1M /dev/zero >small/filler 2>/dev/null
-  TMPDIR=$PWD/small "$1" --jobs 2 --output pages.csv images 2>pages.stderr
+  rm small/room
+  TMPDIR=$PWD/small "$1" --jobs 1 --output pages.csv images 2>pages.stderr
   echo $? >pages.status
   ls -A small >pages.left' _ "$BATCH"
 [ "$(cat pages.status)" != 99 ] || { echo "skipped: cannot mount tmpfs here"; exit 0; }
 expect_status "$(cat pages.status)" 1 "no page for rota.in"
 # The slits fail on rota.in; the bad header and the dark image fail before it.
-[ "$("$CSV_DUMP" pages.csv | grep -c $'^images/slit-0[01].pgm\t2\t\t[0-9]*\t[0-9]*\t.*Run-time error: No space left on device$')" = 2 ] ||
+[ "$("$CSV_DUMP" --run pages.csv | grep -c $'^images/slit-0[01].pgm\t2\t\t[0-9]*\t[0-9]*\t.*Run-time error: No space left on device$')" = 2 ] ||
   { complain "the slits' rows do not say the disk is full"; "$CSV_DUMP" pages.csv; }
 [ "$(cat pages.left)" = filler ] || complain "no page: left behind: $(cat pages.left)"
+
+# No page even for the copy: the batch's own failure, before any row.
+unshare -m bash -c '
+  mount -t tmpfs -o size=64k tmpfs small || exit 99
+  head -c 1M /dev/zero >small/filler 2>/dev/null
+  TMPDIR=$PWD/small "$1" --jobs 2 --output copies.csv images 2>copies.stderr
+  echo $? >copies.status
+  ls -A small >copies.left' _ "$BATCH"
+expect_status "$(cat copies.status)" 2 "no page for a copy"
+grep -q 'No space left on device' copies.stderr && [ "$(wc -l <copies.stderr)" = 1 ] || complain "no copy: $(cat copies.stderr)"
+[ "$(cat copies.left)" = filler ] || complain "no copy: left behind: $(cat copies.left)"
 
 unshare -m bash -c '
   mount -t tmpfs -o size=1m,nr_inodes=3 tmpfs small || exit 99

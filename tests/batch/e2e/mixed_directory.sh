@@ -48,11 +48,14 @@ if [ "$(id -u)" != 0 ]; then
   grep -v unreadable expected.csv >e && mv e expected.csv
   grep -av unreadable out.csv >o && mv o out.csv
 fi
-cmp -s expected.csv out.csv || { complain "rows differ"; diff <(od -c expected.csv) <(od -c out.csv) | head -20; }
+# The run's fields as by hand; the frame's identity after them.
+[ "$(head -n 1 out.csv)" = $'file,status,angle,trials,column,diagnostic,canonical_path,size,mtime,content_hash,version\r' ] ||
+  complain "header: $(head -n 1 out.csv)"
+diff <("$CSV_DUMP" --run expected.csv) <("$CSV_DUMP" --run out.csv) >rows.diff || { complain "rows differ"; head -20 rows.diff; }
 
 # The regular images, by hand: every field the same.
 for image in good.pgm good-60x300.pgm bad-header.pgm dark.pgm; do
-  row=$("$CSV_DUMP" out.csv | grep -F "images/$image"$'\t')
+  row=$("$CSV_DUMP" --run out.csv | grep -F "images/$image"$'\t')
   [ "$row" = "$(by_hand_row "images/$image" "images/$image")" ] || complain "$image: batch row '$row' is not what a run by hand gives"
 done
 

@@ -32,17 +32,20 @@ one_line_with stderr "foreign.csv is not a CSV written by anglerot-batch" "--out
 cmp -s foreign.csv foreign.before || complain "someone else's CSV was changed"
 
 # The file fills up after a few rows (a file-size limit): the batch ends at
-# that row, and the next run cuts the torn row and completes.
+# that row, and the next run cuts the torn row and completes. The frames are
+# smaller than the limit: each is copied for its measurement under it too.
+mkdir tiny
+for i in 1 2 3 4 5 6 7 8 9; do printf 'P2\n%d x\n' "$i" >"tiny/t-$i.pgm"; done
 make_saboteur "$WORK/bin/logger" 1000 true
-"$BATCH" --jobs 1 --output straight.csv images
-prlimit --fsize=300 "$BATCH" --jobs 2 --program "$WORK/bin/logger" --output limited.csv images 2>stderr
+"$BATCH" --jobs 1 --output straight.csv tiny
+prlimit --fsize=300 "$BATCH" --jobs 2 --program "$WORK/bin/logger" --output limited.csv tiny 2>stderr
 expect_status $? 2 "file-size limit"
 one_line_with stderr "cannot write limited.csv: File too large" "file-size limit"
 for pid in $(cat "$WORK/sabotage/pids"); do
   ! kill -0 "$pid" 2>/dev/null || complain "file-size limit: a child outlived the batch"
 done
 [ "$(wc -l <"$WORK/sabotage/pids")" -lt 8 ] || complain "file-size limit: the batch went on after the failure"
-"$BATCH" --jobs 1 --output limited.csv images 2>/dev/null
+"$BATCH" --jobs 1 --output limited.csv tiny 2>/dev/null
 expect_status $? 1 "after the file-size limit"
 expect_same_rows limited.csv straight.csv "after the file-size limit"
 
@@ -77,15 +80,21 @@ while IFS='|' read -r args message; do
   one_line_with stderr "$message" "usage: $args"
   [ ! -s stdout ] || complain "usage: $args: wrote to standard output"
 done <<'CASES'
---jobs 0 images|--jobs: Value 0 not in range 1 to 4096
---jobs two images|--jobs
+--jobs 0 images|--jobs takes a whole number from 1 to 4096, not '0'
+--jobs two images|--jobs takes a whole number from 1 to 4096, not 'two'
+--jobs 2.5 images|--jobs takes a whole number from 1 to 4096, not '2.5'
+--jobs -1 images|--jobs takes a whole number from 1 to 4096, not '-1'
+--watch w --report-interval 0.5|--report-interval takes a whole number from 1 to 86400, not '0.5'
+--report-interval 5 images|--report-interval applies to --watch
+--watch w images|give PATH arguments, --from or --watch, one of them
+--watch w --shard 1/2|--watch takes neither --shard nor --recursive
 --shard 0/3 images|--shard K/N needs 1 <= K <= N
 --shard 4/3 images|--shard K/N needs 1 <= K <= N
 --shard 1 images|--shard takes K/N
 --shard 1/x images|--shard takes K/N
 --bogus images|--bogus
-|no images: give PATH arguments or --from FILE
---from list images|give PATH arguments or --from, not both
+|no images: give PATH arguments, --from FILE or --watch DIR
+--from list images|give PATH arguments, --from or --watch, one of them
 --null images|--null applies to a --from list
 --output|--output
 CASES

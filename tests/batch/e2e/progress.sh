@@ -7,8 +7,8 @@ printf -v command '%q ' "$BATCH" --jobs 2 --output tty.csv images
 script -qec "$command" /dev/null </dev/null >typescript
 expect_status $? 1 "on a terminal"
 tr '\r' '\n' <typescript >lines
-grep -q '^6/6 images, [0-9.]*/s, 0s left, 2 failed' lines || { complain "no final progress line"; od -c typescript | head; }
-grep -q '^0/6 images' lines || complain "no first progress line"
+grep -q '^6 done, 0 already done, 2 failed, 0 to go, [0-9.]*/s, 0s left' lines || { complain "no final progress line"; od -c typescript | head; }
+grep -q '^0 done, 0 already done, 0 failed, 6 to go' lines || complain "no first progress line"
 [ "$(tail -c 1 typescript | od -An -c | tr -d ' ')" = '\n' ] || complain "the progress line is not ended"
 "$BATCH" --jobs 2 --output file.csv images 2>stderr
 [ ! -s stderr ] || complain "progress written to a file: $(od -c stderr | head -3)"

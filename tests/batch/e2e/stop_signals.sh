@@ -1,6 +1,7 @@
 # SIGINT, SIGTERM, SIGHUP: no new image, the running ones stopped (and
 # reaped: gone when the batch has exited), their scratch directories removed,
-# the rows kept; status 128 + the signal. The same command then completes.
+# the rows kept; status 128 + the signal; one line says how to go on. The same
+# command then completes.
 source "$(dirname "$0")/lib.sh"
 
 make_image_set images 10
@@ -21,7 +22,8 @@ for case in INT:130 TERM:143 HUP:129; do
   victim=$(cat "$WORK/sabotage/victim")
   ! kill -0 "$victim" 2>/dev/null || { complain "SIG$sig: the running child outlived the batch"; kill -9 "$victim"; }
   expect_no_scratch "SIG$sig"
-  [ ! -s stderr ] || complain "SIG$sig: standard error: $(cat stderr)"
+  [ "$(cat stderr)" = "anglerot-batch: stopped with 8 of 12 images left; the same command again measures only those" ] ||
+    complain "SIG$sig: standard error: $(cat stderr)"
   "$CSV_DUMP" out.csv >dump || complain "SIG$sig: the rows kept do not read back"
   ! grep -q $'\tsignal ' dump || complain "SIG$sig: a stopped image got a row"
   [ "$(wc -l <dump)" = 5 ] || complain "SIG$sig: $(($(wc -l <dump) - 1)) rows kept, expected 4"
@@ -41,7 +43,8 @@ make_saboteur "$WORK/bin/saboteur" 5 'kill -INT -- -$PPID'
 command=("$BATCH" --jobs 2 --program "$WORK/bin/saboteur" --output out.csv images)
 env --default-signal=INT,HUP setsid -w "${command[@]}" 2>stderr  # the batch leads its own group
 expect_status $? 130 "SIGINT to the process group"
-[ ! -s stderr ] || complain "SIGINT to the group: standard error: $(cat stderr)"
+[ "$(wc -l <stderr)" = 1 ] && grep -q "the same command again measures only those" stderr ||
+  complain "SIGINT to the group: standard error: $(cat stderr)"
 ! "$CSV_DUMP" out.csv | grep -q $'\tsignal ' || complain "SIGINT to the group: a stopped image got a row"
 expect_no_scratch "SIGINT to the group"
 env --default-signal=INT,HUP "${command[@]}"

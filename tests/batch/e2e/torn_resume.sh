@@ -11,10 +11,10 @@ command=("$BATCH" --jobs 1 --output out.csv images)
 expect_status $? 1 "straight run"
 cp out.csv straight.csv
 size=$(stat -c %s straight.csv)
-last_begin=$(($(grep -abo 'images/zz' straight.csv | tail -n 1 | cut -d: -f1) - 1))  # its opening quote
+last_begin=$(($(grep -abo 'images/zz' straight.csv | head -n 1 | cut -d: -f1) - 1))  # its opening quote
 
 # Cut points inside the last row: after the opening quote, after the line feed
-# inside the name, inside the diagnostic, before the closing quote, before CR,
+# inside the name, inside the last fields, before the closing quote, before CR,
 # before LF.
 for cut in $((last_begin + 1)) $((last_begin + 11)) $((size - 40)) $((size - 3)) $((size - 2)) $((size - 1)); do
   for tail_kind in none zeros; do

@@ -1,8 +1,10 @@
-// batch_csv_dump [--sorted] [--field N] FILE: reads a CSV of anglerot-batch
+// batch_csv_dump [--sorted] [--run] [--field N] FILE: reads a CSV of anglerot-batch
 // with the batch's own reader and prints it in a form that shell tests can
 // compare: one record a line, fields separated by TAB, every byte outside
 // printable ASCII (and \ and TAB) as \xHH. With --field N, prints only
 // field N (from 1) of every row after the header, raw, each ended by a NUL.
+// With --run, only the six fields that describe the run, as a person running
+// anglerot by hand sees them.
 // Exits 1 when the file is torn or a record is malformed.
 #include <fcntl.h>
 #include <unistd.h>
@@ -17,18 +19,21 @@
 
 int main(int argc, char** argv) {
     bool sorted = false;
+    bool run_only = false;
     int field = 0;
     const char* path = nullptr;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--sorted") == 0)
             sorted = true;
+        else if (std::strcmp(argv[i], "--run") == 0)
+            run_only = true;
         else if (std::strcmp(argv[i], "--field") == 0 && i + 1 < argc)
             field = std::atoi(argv[++i]);
         else
             path = argv[i];
     }
     if (path == nullptr) {
-        std::fprintf(stderr, "usage: batch_csv_dump [--sorted] [--field N] FILE\n");
+        std::fprintf(stderr, "usage: batch_csv_dump [--sorted] [--run] [--field N] FILE\n");
         return 2;
     }
     const int fd = open(path, O_RDONLY | O_CLOEXEC);
@@ -48,7 +53,9 @@ int main(int argc, char** argv) {
     std::vector<std::string> lines;
     for (std::size_t r = 0; r < records.size(); ++r) {
         const auto& record = records[r];
-        if (!record.well_formed || record.fields.size() != batch::csv_columns) {
+        // --run reads the six run fields of any CSV, a hand-made one included.
+        const bool right_size = run_only ? record.fields.size() >= 6 : record.fields.size() == batch::csv_columns;
+        if (!record.well_formed || !right_size) {
             std::fprintf(stderr, "%s: record %zu is malformed\n", path, r + 1);
             status = 1;
         }
@@ -58,7 +65,8 @@ int main(int argc, char** argv) {
             continue;
         }
         std::string line;
-        for (std::size_t f = 0; f < record.fields.size(); ++f) {
+        const std::size_t shown = run_only ? std::min<std::size_t>(6, record.fields.size()) : record.fields.size();
+        for (std::size_t f = 0; f < shown; ++f) {
             if (f > 0) line.push_back('\t');
             for (unsigned char c : record.fields[f]) {
                 if (c >= 0x20 && c < 0x7f && c != '\\') {

@@ -2,6 +2,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <filesystem>
+
 #include "batch/batch_error.hpp"
 #include "batch/csv_output.hpp"
 #include "temp_dir.hpp"
@@ -25,10 +27,11 @@ void write_file(const std::string& path, const std::string& text) {
     close(fd);
 }
 
-const std::string header = "file,status,angle,trials,column,diagnostic\r\n";
+const std::string header =
+    "file,status,angle,trials,column,diagnostic,canonical_path,size,mtime,content_hash,version\r\n";
 const std::string two_rows = header +
-                             "a.pgm,0,-1.5040143,17,30,\r\n"
-                             "\"b\nc.pgm\",2,,,,\"x | \"\"y\"\"\"\r\n";
+                             "a.pgm,0,-1.5040143,17,30,,/d/a.pgm,1,t,xxh3:1,v\r\n"
+                             "\"b\nc.pgm\",2,,,,\"x | \"\"y\"\"\",\"/d/b\nc.pgm\",,,,v\r\n";
 
 TEST(CsvOutput, ANewFileGetsTheHeaderThenRows) {
     TempDir dir;
@@ -36,9 +39,9 @@ TEST(CsvOutput, ANewFileGetsTheHeaderThenRows) {
         CsvOutput out(dir / "out.csv");
         EXPECT_TRUE(out.done().empty());
         out.write_header_if_new();
-        out.write_row(Row{"a.pgm", "0", "-1.5040143", "17", "30", ""});
+        out.write_row(Row{"a.pgm", "0", "-1.5040143", "17", "30", "", "", "", "", "", ""});
     }
-    EXPECT_EQ(read_file(dir / "out.csv"), header + "a.pgm,0,-1.5040143,17,30,\r\n");
+    EXPECT_EQ(read_file(dir / "out.csv"), header + "a.pgm,0,-1.5040143,17,30,,,,,,\r\n");
 }
 
 TEST(CsvOutput, ResumesFromTheRowsThereAndCutsATornLastRow) {
@@ -70,9 +73,9 @@ TEST(CsvOutput, ResumesFromTheRowsThereAndCutsATornLastRow) {
                 EXPECT_TRUE(out.done().empty());
             }
             out.write_header_if_new();
-            out.write_row(Row{"g.pgm", "3", "", "", "", "z"});
+            out.write_row(Row{"g.pgm", "3", "", "", "", "z", "/d/g.pgm", "", "", "", "v"});
         }
-        const std::string expected = (c.kept.empty() ? header : c.kept) + "g.pgm,3,,,,z\r\n";
+        const std::string expected = (c.kept.empty() ? header : c.kept) + "g.pgm,3,,,,z,/d/g.pgm,,,,v\r\n";
         EXPECT_EQ(read_file(dir / "out.csv"), expected) << c.content;
     }
 }
@@ -81,8 +84,9 @@ TEST(CsvOutput, RefusesAFileThatIsNotItsOwnAndLeavesItAlone) {
     const std::string cases[] = {
         "name,size\r\nx,1\r\n",                            // another header
         header + "a.pgm,0,1.\r\n",                          // too few fields
-        header + "a.pgm,zero,1.,1,10,\r\n",                 // not a status
-        header + "\"a\"b.pgm,0,1.,1,10,\r\nc,0,,,,\r\n",   // broken quoting
+        "file,status,angle,trials,column,diagnostic\r\na.pgm,0,1.,1,10,\r\n",  // rows without fingerprints
+        header + "a.pgm,zero,1.,1,10,,/a,,,,v\r\n",         // not a status
+        header + "\"a\"b.pgm,0,1.,1,10,,/a,,,,v\r\nc,0,,,,,/c,,,,v\r\n",  // broken quoting
     };
     for (const std::string& content : cases) {
         TempDir dir;
@@ -102,6 +106,46 @@ TEST(CsvOutput, ARefusedWriteIsAnError) {
     CsvOutput full("/dev/full");
     EXPECT_TRUE(full.done().empty());
     EXPECT_THROW(full.write_header_if_new(), BatchError);
+}
+
+}  // namespace
+}  // namespace batch
+
+namespace batch {
+namespace {
+
+Row row_of(const std::string& name, const std::string& status, const std::string& hash) {
+    return Row{name + ".pgm", status, "", "", "", "", "/d/" + name + ".pgm", "1", "t", hash, "v"};
+}
+
+std::string text_of(const std::vector<Row>& rows) {
+    std::string text;
+    append_header(text);
+    for (const Row& r : rows) append_row(text, r);
+    return text;
+}
+
+// A frame keeps one row: a new measurement replaces the old row where it is,
+// a file holding two rows of a frame keeps the later one, and the end puts
+// the rows in the order asked, other frames' rows after them.
+TEST(CsvOutput, OneRowPerFrameInTheOrderAsked) {
+    TempDir dir;
+    write_file(dir / "out.csv", text_of({row_of("a", "0", "h1"), row_of("b", "2", "h1"), row_of("a", "0", "h2")}));
+    {
+        CsvOutput out(dir / "out.csv");
+        ASSERT_NE(out.row_for("/d/a.pgm"), nullptr);
+        EXPECT_EQ(out.row_for("/d/a.pgm")->content_hash, "h2");
+        out.write_row(row_of("c", "0", "h1"));
+        out.write_row(row_of("b", "0", "h3"));
+        // Never two rows of b, even before the end.
+        EXPECT_EQ(read_file(dir / "out.csv"),
+                  text_of({row_of("a", "0", "h2"), row_of("b", "0", "h3"), row_of("c", "0", "h1")}));
+        out.finish({"/d/c.pgm", "/d/b.pgm"});
+    }
+    EXPECT_EQ(read_file(dir / "out.csv"),
+              text_of({row_of("c", "0", "h1"), row_of("b", "0", "h3"), row_of("a", "0", "h2")}));
+    // Nothing hidden is left beside it.
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), std::filesystem::directory_iterator()), 1);
 }
 
 }  // namespace

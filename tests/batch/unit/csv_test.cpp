@@ -33,26 +33,29 @@ TEST(CsvField, QuotesOnlyWhatNeedsIt) {
 TEST(CsvRow, HeaderAndRowEndInCrLf) {
     std::string out;
     append_header(out);
-    append_row(out, Row{"a.pgm", "0", "-1.5040143", "17", "30", ""});
-    append_row(out, Row{"b,c.pgm", "2", "", "", "", "x | y"});
+    append_row(out, Row{"a.pgm", "0", "-1.5040143", "17", "30", "", "/f/a.pgm", "5", "2026-01-02T03:04:05.000000006Z",
+                        "xxh3:0123456789abcdef", "anglerot 1.0.0"});
+    append_row(out, Row{"b,c.pgm", "2", "", "", "", "x | y", "/f/b,c.pgm", "", "", "", "anglerot 1.0.0"});
+    // The six run columns first, as they always were; the identity after them.
     EXPECT_EQ(out,
-              "file,status,angle,trials,column,diagnostic\r\n"
-              "a.pgm,0,-1.5040143,17,30,\r\n"
-              "\"b,c.pgm\",2,,,,x | y\r\n");
+              "file,status,angle,trials,column,diagnostic,canonical_path,size,mtime,content_hash,version\r\n"
+              "a.pgm,0,-1.5040143,17,30,,/f/a.pgm,5,2026-01-02T03:04:05.000000006Z,xxh3:0123456789abcdef,"
+              "anglerot 1.0.0\r\n"
+              "\"b,c.pgm\",2,,,,x | y,\"/f/b,c.pgm\",,,,anglerot 1.0.0\r\n");
 }
 
 std::vector<Row> awkward_rows() {
     return {
-        {"a,b.pgm", "0", "-1.5040143", "17", "30", ""},
-        {"q\"uo\"te.pgm", "2", "", "", "", "At line 28 of file anglerot | Run-time error: x"},
-        {"new\nline\r\n.pgm", "signal 9", "", "", "", ""},
-        {"\xff\x80\xc3.pgm", "3", "", "0", "", "a \"quoted\" | b"},
-        {"", "0", "1.", "1", "10", ","},
+        {"a,b.pgm", "0", "-1.5040143", "17", "30", "", "/x/a,b.pgm", "1", "t", "xxh3:1", "v"},
+        {"q\"uo\"te.pgm", "2", "", "", "", "At line 28 of file anglerot | Run-time error: x", "/q\"", "", "", "", "v"},
+        {"new\nline\r\n.pgm", "signal 9", "", "", "", "", "/new\nline\r\n.pgm", "0", "t", "h", "v"},
+        {"\xff\x80\xc3.pgm", "3", "", "0", "", "a \"quoted\" | b", "/\xff\x80\xc3.pgm", "", "", "", ""},
+        {"", "0", "1.", "1", "10", ",", "", "", "", "", ""},
     };
 }
 
 std::vector<std::string> fields_of(const Row& r) {
-    return {r.file, r.status, r.angle, r.trials, r.column, r.diagnostic};
+    return row_fields(r);
 }
 
 TEST(CsvParser, ReadsBackWhatWasWrittenWhateverTheChunks) {
@@ -67,7 +70,8 @@ TEST(CsvParser, ReadsBackWhatWasWrittenWhateverTheChunks) {
         EXPECT_FALSE(parser.inside_record());
         ASSERT_EQ(records.size(), awkward_rows().size() + 1) << "chunk " << chunk;
         EXPECT_EQ(records[0].fields,
-                  (std::vector<std::string>{"file", "status", "angle", "trials", "column", "diagnostic"}));
+                  (std::vector<std::string>{"file", "status", "angle", "trials", "column", "diagnostic",
+                                            "canonical_path", "size", "mtime", "content_hash", "version"}));
         for (std::size_t i = 0; i < awkward_rows().size(); ++i) {
             EXPECT_TRUE(records[i + 1].well_formed);
             EXPECT_EQ(records[i + 1].fields, fields_of(awkward_rows()[i])) << "row " << i << " chunk " << chunk;

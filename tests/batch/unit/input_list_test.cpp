@@ -153,3 +153,33 @@ TEST(Shard, ShardsAreDisjointOrderedAndCoverTheList) {
 
 }  // namespace
 }  // namespace batch
+
+namespace batch {
+namespace {
+
+// CR LF line ends leave no CR in the names; a NUL-separated list keeps every
+// byte, a CR included.
+TEST(ReadList, LineEndsOfEitherKind) {
+    const struct {
+        std::string text;
+        char separator;
+        std::vector<std::string> paths;
+    } cases[] = {
+        {"a.pgm\r\nb c.pgm\r\n", '\n', {"a.pgm", "b c.pgm"}},
+        {"a.pgm\r\nb.pgm", '\n', {"a.pgm", "b.pgm"}},
+        {"a.pgm\nb.pgm\r", '\n', {"a.pgm", "b.pgm"}},
+        {"\r\n\r\na.pgm\r\n", '\n', {"a.pgm"}},
+        {std::string("a\r.pgm\0b.pgm\r", 14), '\0', {"a\r.pgm", "b.pgm\r"}},
+    };
+    for (const auto& c : cases) {
+        int fds[2];
+        ASSERT_EQ(pipe(fds), 0);
+        ASSERT_EQ(write(fds[1], c.text.data(), c.text.size()), static_cast<ssize_t>(c.text.size()));
+        close(fds[1]);
+        EXPECT_EQ(read_list(fds[0], c.separator, "list"), c.paths) << c.text;
+        close(fds[0]);
+    }
+}
+
+}  // namespace
+}  // namespace batch

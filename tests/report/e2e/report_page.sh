@@ -89,11 +89,12 @@ status=$?
 grep -qF "images/good.pgm: the run counted '16' trials, the recomputed search '17'" stderr ||
   complain "forged resumed row: $(cat stderr)"
 
-# A page that cannot be written: a clear message, status 2, the rows kept.
+# A page that cannot be written: a clear message, status 2, before any frame
+# is measured, the rows kept.
 "$BATCH" --output out.csv --report /nonexistent/dir/report.html images 2>stderr
 status=$?
 [ "$status" = 2 ] || complain "unwritable page: exit status $status, expected 2"
-grep -q 'cannot write the report /nonexistent/dir/report.html.partial: No such file or directory' stderr ||
+grep -q 'cannot write the report /nonexistent/dir/report.html (its folder /nonexistent/dir): No such file or directory' stderr ||
   complain "unwritable page: $(cat stderr)"
 "$BATCH" --report '' images >/dev/null 2>stderr
 [ $? = 64 ] || complain "empty --report is a usage error"

@@ -1,0 +1,28 @@
+#include "batch/frame_plan.hpp"
+
+#include "batch/csv_output.hpp"
+#include "batch/fingerprint.hpp"
+
+namespace batch {
+
+FramePlan plan_frames(const std::vector<std::string>& list, const std::vector<std::string>& canonical,
+                      CsvOutput& output, bool retry_failed, const std::string& cwd) {
+    FramePlan plan;
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        if (const Row* row = output.row_for(canonical[i])) {
+            const bool failed = row->status != "0";
+            const bool again = failed && retry_failed;
+            if (!again && fingerprint_of(list[i]) == Fingerprint{row->size, row->mtime, row->content_hash}) {
+                ++plan.already;
+                plan.failed_before = plan.failed_before || failed;
+                continue;
+            }
+        }
+        plan.images.push_back(list[i]);
+        plan.targets.push_back(!list[i].empty() && list[i].front() == '/' ? list[i] : cwd + "/" + list[i]);
+        plan.canonical.push_back(canonical[i]);
+    }
+    return plan;
+}
+
+}  // namespace batch

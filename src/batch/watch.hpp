@@ -1,0 +1,33 @@
+#pragma once
+// --watch DIR: measures each frame of the folder once it is complete, that is
+// once it is closed after writing or moved in (inotify's close-write and
+// moved-to events; a file still being written is never taken), and the
+// frames already there when the watch starts, until SIGINT or SIGTERM.
+#include <functional>
+#include <string>
+
+namespace batch {
+
+class CsvOutput;
+class Progress;
+class ScratchArea;
+class SignalWatch;
+struct ChildContext;
+struct Options;
+
+struct WatchSetup {
+    const Options& options;
+    const ChildContext& context;
+    CsvOutput& output;
+    SignalWatch& signals;
+    ScratchArea& scratch;
+    Progress& progress;
+    std::string cwd;
+    std::function<void(const std::string&)> say;
+};
+
+// Returns the exit status: 0, or 1 when a watched frame's row failed.
+// Throws BatchError when the folder cannot be watched or a row not written.
+int watch_folder(const WatchSetup& setup);
+
+}  // namespace batch
