@@ -110,6 +110,7 @@ int main(int argc, char** argv) {
     const bool usable = anglerot::analysis::vector_trig_usable();
     std::printf("C library %s (%s checked list); vector path %s here\n", version,
                 anglerot::analysis::trig_checked_on(version) ? "on the" : "not on the", usable ? "used" : "not used");
+    std::fflush(stdout);
     __builtin_cpu_init();
     if (!__builtin_cpu_supports("avx2") || !__builtin_cpu_supports("fma")) {
         std::printf("no AVX2 and FMA here: nothing to compare\n");
@@ -131,6 +132,6 @@ int main(int argc, char** argv) {
     std::printf("%llu patterns, %llu differing, %u threads, %.1f s\n", static_cast<unsigned long long>(patterns),
                 static_cast<unsigned long long>(differing), threads, seconds);
     if (differing != 0 && usable) return 1;
-    if (differing != 0) std::printf("the vector path must stay off on this C library\n");
+    if (differing != 0) std::printf("the vector path must stay off here\n");
     return 0;
 }
