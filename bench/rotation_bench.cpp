@@ -13,6 +13,7 @@
 #include "analysis/fp_environment.hpp"
 #include "analysis/rotationREMIX.hpp"
 #include "analysis/strip_turn.hpp"
+#include "analysis/vector_trig.hpp"
 #include "image/raster.hpp"
 
 namespace {
@@ -69,6 +70,51 @@ void BM_CosfSinf(benchmark::State& state) {
     state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * strip_width * strip_height);
 }
 BENCHMARK(BM_CosfSinf);
+
+// The same values through vector_cos_sin, eight at a time.
+float vector_cos_sin(const std::vector<float>& thetas, std::size_t round, std::vector<float>& work) {
+    const float shift = static_cast<float>(round % 64) * 1.0e-4f;
+    const std::size_t n = thetas.size();
+    for (std::size_t k = 0; k < n; ++k) work[k] = thetas[k] + shift;
+    analysis::vector_cos_sin(work.data(), n, work.data() + n, work.data() + 2 * n);
+    float sum = 0.0f;
+    for (std::size_t k = 0; k < n; ++k) sum += work[n + k] + work[2 * n + k];
+    return sum;
+}
+
+// Calls and vector, alternating; "ratio" is the vector's time over the calls'.
+void BM_VectorOverCalls(benchmark::State& state) {
+    analysis::set_fp_environment();
+    if (!analysis::vector_trig_usable()) {
+        state.SkipWithError("the vector path is not used on this machine");
+        return;
+    }
+    const std::vector<float> thetas = strip_thetas();
+    std::vector<float> work(3 * thetas.size());
+    using clock = std::chrono::steady_clock;
+    clock::duration calls{};
+    clock::duration vector{};
+    clock::duration best_calls = clock::duration::max();
+    clock::duration best_vector = clock::duration::max();
+    std::size_t round = 0;
+    for (auto _ : state) {
+        const auto start = clock::now();
+        benchmark::DoNotOptimize(call_cosf_sinf(thetas, round));
+        const auto middle = clock::now();
+        benchmark::DoNotOptimize(vector_cos_sin(thetas, round, work));
+        const auto end = clock::now();
+        calls += middle - start;
+        vector += end - middle;
+        best_calls = std::min(best_calls, middle - start);
+        best_vector = std::min(best_vector, end - middle);
+        ++round;
+    }
+    state.counters["calls_us"] = std::chrono::duration<double, std::micro>(calls).count() / static_cast<double>(round);
+    state.counters["vector_us"] = std::chrono::duration<double, std::micro>(vector).count() / static_cast<double>(round);
+    state.counters["ratio"] = std::chrono::duration<double>(vector) / std::chrono::duration<double>(calls);
+    state.counters["ratio_best"] = std::chrono::duration<double>(best_vector) / std::chrono::duration<double>(best_calls);
+}
+BENCHMARK(BM_VectorOverCalls);
 
 class Rasters {
 public:

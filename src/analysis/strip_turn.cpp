@@ -11,6 +11,7 @@
 #include "analysis/arithmetic.hpp"
 #include "analysis/hole_fill.hpp"
 #include "analysis/turn_steps.hpp"
+#include "analysis/vector_trig.hpp"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -107,6 +108,7 @@ void StripTurn::prepare(std::int32_t width, std::int32_t height, float centre_x,
     centre_row_ = nearest(centre_y);
     upper_rows_ = std::clamp(centre_row_, 0, std::max(height, 0));
     thetas_on_grid_ = true;
+    vector_trig_ = vector_trig_usable();
     thetas_.clear();
     radii_.clear();
     work_.clear();
@@ -166,16 +168,20 @@ std::int64_t StripTurn::map_pixels(const image::Raster& source, Thetas thetas_of
         const float* const radii = radii_.data() + first;
         const std::int32_t* const pixels = source.data() + (i - 1);
         thetas_of(thetas_.data() + first, theta.data());
-        for (std::size_t j = 0; j < height; ++j) {
-            float argument = theta[j];
-            cosine[j] = cosf(argument);
-            // Two calls, as asked for, not one merged sincosf.
+        if (vector_trig_) {
+            vector_cos_sin(theta.data(), height, cosine.data(), sine.data());
+        } else {
+            for (std::size_t j = 0; j < height; ++j) {
+                float argument = theta[j];
+                cosine[j] = cosf(argument);
+                // Two calls, as asked for, not one merged sincosf.
 #if defined(__SSE__)
-            asm("" : "+x"(argument));
+                asm("" : "+x"(argument));
 #else
-            asm("" : "+m"(argument));
+                asm("" : "+m"(argument));
 #endif
-            sine[j] = sinf(argument);
+                sine[j] = sinf(argument);
+            }
         }
 
         // Each product is one operation on two singles: the single

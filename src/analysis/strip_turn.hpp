@@ -31,6 +31,7 @@ private:
     std::int32_t centre_row_ = 0;
     std::int32_t upper_rows_ = 0;     // rows 1..upper_rows_ are not below the centre row
     bool thetas_on_grid_ = false;     // every theta fits the double fast path
+    bool vector_trig_ = false;        // cosf and sinf eight at a time, with the library's bits
     // Per pixel, column by column: the polar angle, negated for the rows below
     // the centre row (they turn from 2 pi - theta), and the distance.
     std::vector<float> thetas_;
