@@ -6,6 +6,7 @@
 #include "frame/connection.hpp"
 #include "frame/failure.hpp"
 #include "text/record.hpp"
+#include "text/records.hpp"
 
 namespace anglerot::image {
 
@@ -28,7 +29,7 @@ struct RunSteps {
         errno = ENOMEM;
         frame::system_failure("Memory allocation failed");
     }
-    void announce() { text::write_record(frame::standard_output(), {std::string_view("Reading AOD data...")}); }
+    void announce() { text::write_record(frame::standard_output(), {text::records::reading}); }
 };
 
 }  // namespace

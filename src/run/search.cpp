@@ -10,6 +10,7 @@
 #include "run/search_sequence.hpp"
 #include "run/turn_record.hpp"
 #include "text/record.hpp"
+#include "text/records.hpp"
 #include "text/result_file.hpp"
 
 namespace anglerot::run {
@@ -22,14 +23,13 @@ using analysis::arithmetic::store_single;
 struct RunSteps {
     void trial_begins(std::int32_t peak_column) {
         frame::Operation op(frame::main_source, 68);
-        text::write_record(frame::standard_output(), {std::string_view("Colonne maximale="), peak_column});
+        text::write_record(frame::standard_output(), {text::records::peak_column, peak_column});
     }
     void turning(float angle) { announce_turn(angle); }
     void measured(float, std::int32_t, TurnKind) {}
     void counted(std::int32_t trials) {
         frame::Operation op(frame::main_source, 122);
-        text::write_record(frame::standard_output(),
-                           {std::string_view("Le nombre d'iterations pour converger="), trials});
+        text::write_record(frame::standard_output(), {text::records::trial_count, trials});
     }
     [[noreturn]] void out_of_memory() { frame::system_failure("Memory allocation failed"); }
 };

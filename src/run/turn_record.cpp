@@ -6,6 +6,7 @@
 #include "frame/connection.hpp"
 #include "frame/failure.hpp"
 #include "text/record.hpp"
+#include "text/records.hpp"
 
 namespace anglerot::run {
 
@@ -18,8 +19,7 @@ float record_degrees(float angle) {
 void announce_turn(float angle) {
     const float degrees = record_degrees(angle);
     frame::Operation op(frame::rotation_source, 31);
-    text::write_record(frame::standard_output(),
-                       {std::string_view("Angle recu = "), degrees, std::string_view(" deg.")});
+    text::write_record(frame::standard_output(), {text::records::angle, degrees, text::records::angle_unit});
 }
 
 }  // namespace anglerot::run
