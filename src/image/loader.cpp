@@ -1,6 +1,5 @@
 #include "image/loader.hpp"
 
-#include <cerrno>
 #include <string_view>
 
 #include "frame/connection.hpp"
@@ -25,10 +24,7 @@ struct Statement {
 struct RunSteps {
     Statement at(int statement, bool reads) { return Statement(statement, reads); }
     [[noreturn]] void fail(std::string_view text) { frame::runtime_failure(text); }
-    [[noreturn]] void out_of_memory() {
-        errno = ENOMEM;
-        frame::system_failure("Memory allocation failed");
-    }
+    [[noreturn]] void out_of_memory() { frame::memory_failure(); }
     void announce() { text::write_record(frame::standard_output(), {text::records::reading}); }
 };
 

@@ -1,7 +1,6 @@
 #include "run/search.hpp"
 
 #include <bit>
-#include <cerrno>
 #include <string_view>
 
 #include "analysis/arithmetic.hpp"
@@ -31,7 +30,7 @@ struct RunSteps {
         frame::Operation op(frame::main_source, 122);
         text::write_record(frame::standard_output(), {text::records::trial_count, trials});
     }
-    [[noreturn]] void out_of_memory() { frame::system_failure("Memory allocation failed"); }
+    [[noreturn]] void out_of_memory() { frame::memory_failure(); }
 };
 
 }  // namespace

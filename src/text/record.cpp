@@ -43,7 +43,7 @@ void write_record(frame::Connection& to, std::initializer_list<Item> items) {
     try {
         build(reused, items);
     } catch (const std::bad_alloc&) {
-        frame::system_failure("Memory allocation failed");
+        frame::memory_failure();
     }
     to.put_record(reused);
 }
