@@ -43,6 +43,15 @@ void copy_strip(const image::Raster& source, std::int32_t strip_start, std::int3
     }
 }
 
+std::int32_t strip_start(std::int32_t peak_column) {
+    return peak_column - strip_width <= 0 ? 1 : peak_column - strip_width;
+}
+
+float degrees(float radians) {
+    using analysis::arithmetic::pi;
+    return store_single(static_cast<long double>(radians) * 180.0L / static_cast<long double>(pi));
+}
+
 Centre turning_centre(std::int32_t width, std::int32_t height) {
     return {static_cast<float>(width / 2), static_cast<float>(height / 2)};
 }

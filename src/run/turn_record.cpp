@@ -2,7 +2,7 @@
 
 #include <string_view>
 
-#include "analysis/arithmetic.hpp"
+#include "run/search.hpp"
 #include "frame/connection.hpp"
 #include "frame/failure.hpp"
 #include "text/record.hpp"
@@ -10,16 +10,10 @@
 
 namespace anglerot::run {
 
-float record_degrees(float angle) {
-    using analysis::arithmetic::pi;
-    using analysis::arithmetic::store_single;
-    return store_single(static_cast<long double>(angle) * 180.0L / static_cast<long double>(pi));
-}
-
 void announce_turn(float angle) {
-    const float degrees = record_degrees(angle);
+    const float shown = degrees(angle);
     frame::Operation op(frame::rotation_source, 31);
-    text::write_record(frame::standard_output(), {text::records::angle, degrees, text::records::angle_unit});
+    text::write_record(frame::standard_output(), {text::records::angle, shown, text::records::angle_unit});
 }
 
 }  // namespace anglerot::run
