@@ -17,7 +17,7 @@ int main() {
     image::Raster source;
     image::Raster strip(image::Raster::Layout::strip);
     image::Raster rotated(image::Raster::Layout::strip);
-    if (!source.reserved() || !strip.reserved() || !rotated.reserved()) frame::system_failure("Memory allocation failed");
+    if (!source.reserved() || !strip.reserved() || !rotated.reserved()) frame::memory_failure();
     image::load(source);
     frame::normal_stop();
 }

@@ -33,7 +33,7 @@ using namespace anglerot;
 }
 
 void reserve_or_fail(const image::Raster& raster) {
-    if (!raster.reserved()) frame::system_failure("Memory allocation failed");
+    if (!raster.reserved()) frame::memory_failure();
 }
 
 [[noreturn]] void measure(formats::Format format, std::span<const unsigned char> bytes) {

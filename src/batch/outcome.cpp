@@ -2,29 +2,24 @@
 
 #include <sys/wait.h>
 
+#include "text/records.hpp"
+
 namespace batch {
 namespace {
 
-constexpr std::string_view column_record = " Colonne maximale=";
-constexpr std::string_view count_record = " Le nombre d'iterations pour converger=";
 // The records that matter are short; a longer line is never one of them.
 constexpr std::size_t longest_kept_line = 256;
-
-std::string trimmed(std::string_view text) {
-    const auto first = text.find_first_not_of(' ');
-    if (first == std::string_view::npos) return {};
-    const auto last = text.find_last_not_of(' ');
-    return std::string(text.substr(first, last - first + 1));
-}
 
 }  // namespace
 
 void OutputScanner::end_line() {
     if (line_too_long_) line_.clear();
     if (angles_ != nullptr && !line_too_long_) angles_->record(line_);
-    if (!column_seen_ && line_.starts_with(column_record)) {
-        column_seen_ = true;
-        column_ = trimmed(std::string_view(line_).substr(column_record.size()));
+    if (!column_seen_) {
+        if (const auto value = anglerot::text::record_value(line_, anglerot::text::records::peak_column)) {
+            column_seen_ = true;
+            column_ = *value;
+        }
     }
     last_.swap(line_);
     line_.clear();
@@ -50,8 +45,7 @@ void OutputScanner::finish() {
 }
 
 std::string OutputScanner::trials() const {
-    if (!last_.starts_with(count_record)) return {};
-    return trimmed(std::string_view(last_).substr(count_record.size()));
+    return std::string(anglerot::text::record_value(last_, anglerot::text::records::trial_count).value_or(""));
 }
 
 void DiagnosticCollector::feed(std::string_view bytes) {

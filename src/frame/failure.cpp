@@ -25,12 +25,12 @@ Locus locus;
 bool failing = false;
 int diagnostic_fd = 2;
 
-[[noreturn]] void exit_process(int status) { _exit(status); }
+[[noreturn]] void exit_process(Ending ending) { _exit(exit_status(ending)); }
 ProcessEnd process_end = exit_process;
 
-[[noreturn]] void end(int status) {
-    process_end(status);
-    _exit(status);  // a hook that returns still ends the process
+[[noreturn]] void end(Ending ending) {
+    process_end(ending);
+    _exit(exit_status(ending));  // a hook that returns still ends the process
 }
 
 // A diagnostic line built without taking memory: a stop for exhausted
@@ -85,11 +85,11 @@ void trace_line() { (Line() << "Traceback: not available; run the program under 
 
 // A second stop while one is under way ends the process at once.
 void enter_fatal_stop() {
-    if (failing) end(status_reentered);
+    if (failing) end(Ending::stop_within_stop);
     failing = true;
 }
 
-[[noreturn]] void runtime_form(std::string_view text, int status) {
+[[noreturn]] void runtime_form(std::string_view text, Ending ending) {
     enter_fatal_stop();
     locus_line();
     trace_line();
@@ -97,7 +97,7 @@ void enter_fatal_stop() {
     // writing out are not examined again.
     write_out_all(false);
     (Line() << "Run-time error: " << text).write_out();
-    end(status);
+    end(ending);
 }
 
 }  // namespace
@@ -116,34 +116,33 @@ void set_current_connection(int unit, const char* name) {
     locus.name = name;
 }
 
-void runtime_failure(std::string_view text) { runtime_form(text, status_runtime); }
+void runtime_failure(std::string_view text) { runtime_form(text, Ending::runtime_failure); }
 
 void unmeasurable_input(std::string_view text) {
     locus = Locus{};
-    runtime_form(text, status_unmeasurable);
+    runtime_form(text, Ending::unmeasurable_input);
 }
 
-void system_failure(std::string_view text) {
-    const int error = errno;
+void memory_failure() {
     enter_fatal_stop();
     write_out_all(false);
     locus_line();
     trace_line();
-    (Line() << "Operating system error: " << std::strerror(error)).write_out();
-    (Line() << text).write_out();
-    end(status_memory);
+    (Line() << "Operating system error: " << std::strerror(ENOMEM)).write_out();
+    (Line() << "Memory allocation failed").write_out();
+    end(Ending::memory_refused);
 }
 
 void normal_stop() {
     locus = Locus{main_source, 131, 0, nullptr};
     // Output that never reached its file is a failure, not a success.
     write_out_all(true);
-    end(status_normal);
+    end(Ending::normal);
 }
 
 void set_process_end(ProcessEnd e) { process_end = e; }
 
-void throw_stopped(int status) { throw Stopped{status}; }
+void throw_stopped(Ending ending) { throw Stopped{exit_status(ending), ending}; }
 
 void set_diagnostic_fd(int fd) { diagnostic_fd = fd; }
 

@@ -12,12 +12,31 @@ inline constexpr const char* rotation_source = "rotationREMIX";
 inline constexpr int standard_output_unit = 6;
 inline constexpr int file_unit = 27;
 
-// Exit statuses.
-inline constexpr int status_normal = 0;
-inline constexpr int status_memory = 1;
-inline constexpr int status_runtime = 2;
-inline constexpr int status_unmeasurable = 3;
-inline constexpr int status_reentered = 4;
+// How a run ends. Each ending's exit status is given here and nowhere else.
+enum class Ending {
+    normal,
+    memory_refused,      // the system refused memory
+    runtime_failure,     // a file or console operation failed
+    unmeasurable_input,  // the image was read but has no angle
+    stop_within_stop,    // a second stop while one was under way
+};
+
+constexpr int exit_status(Ending ending) {
+    switch (ending) {
+        case Ending::normal: return 0;
+        case Ending::memory_refused: return 1;
+        case Ending::runtime_failure: return 2;
+        case Ending::unmeasurable_input: return 3;
+        case Ending::stop_within_stop: return 4;
+    }
+    return 4;
+}
+
+inline constexpr int status_normal = exit_status(Ending::normal);
+inline constexpr int status_memory = exit_status(Ending::memory_refused);
+inline constexpr int status_runtime = exit_status(Ending::runtime_failure);
+inline constexpr int status_unmeasurable = exit_status(Ending::unmeasurable_input);
+inline constexpr int status_reentered = exit_status(Ending::stop_within_stop);
 
 // Sets the locus for the lifetime of one file or console operation and clears
 // it (with the current connection) when the operation has finished.
@@ -35,7 +54,9 @@ void set_current_connection(int unit, const char* name);
 
 // The stops. None returns.
 [[noreturn]] void runtime_failure(std::string_view text);
-[[noreturn]] void system_failure(std::string_view text);
+// The system refused memory. The diagnostic names ENOMEM itself: whatever
+// errno holds by then may be left from an earlier call.
+[[noreturn]] void memory_failure();
 // The input was read but cannot be measured: trace line, error line, status 3.
 [[noreturn]] void unmeasurable_input(std::string_view text);
 [[noreturn]] void normal_stop();
@@ -43,11 +64,12 @@ void set_current_connection(int unit, const char* name);
 // The last step of every stop. The program's own is _exit(); tests and fuzzers
 // install one that throws `Stopped` so that they can go on.
 struct Stopped {
-    int status;
+    int status;  // exit_status(ending)
+    Ending ending;
 };
-using ProcessEnd = void (*)(int status);
+using ProcessEnd = void (*)(Ending ending);
 void set_process_end(ProcessEnd end);
-[[noreturn]] void throw_stopped(int status);
+[[noreturn]] void throw_stopped(Ending ending);
 
 // Where diagnostics go (standard error unless a test says otherwise).
 void set_diagnostic_fd(int fd);

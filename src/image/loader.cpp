@@ -1,11 +1,11 @@
 #include "image/loader.hpp"
 
-#include <cerrno>
 #include <string_view>
 
 #include "frame/connection.hpp"
 #include "frame/failure.hpp"
 #include "text/record.hpp"
+#include "text/records.hpp"
 
 namespace anglerot::image {
 
@@ -24,11 +24,8 @@ struct Statement {
 struct RunSteps {
     Statement at(int statement, bool reads) { return Statement(statement, reads); }
     [[noreturn]] void fail(std::string_view text) { frame::runtime_failure(text); }
-    [[noreturn]] void out_of_memory() {
-        errno = ENOMEM;
-        frame::system_failure("Memory allocation failed");
-    }
-    void announce() { text::write_record(frame::standard_output(), {std::string_view("Reading AOD data...")}); }
+    [[noreturn]] void out_of_memory() { frame::memory_failure(); }
+    void announce() { text::write_record(frame::standard_output(), {text::records::reading}); }
 };
 
 }  // namespace

@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <span>
 
 namespace anglerot::image {
@@ -35,14 +36,10 @@ public:
 
     bool reserved() const { return cells_ != nullptr; }
 
-    // (x, y), both from 1. No capacity check: callers keep within the stride
-    // and 2200 rows.
-    std::int32_t& at(int x, int y) {
-        return cells_[static_cast<std::size_t>(y - 1) * stride_ + static_cast<std::size_t>(x - 1)];
-    }
-    std::int32_t at(int x, int y) const {
-        return cells_[static_cast<std::size_t>(y - 1) * stride_ + static_cast<std::size_t>(x - 1)];
-    }
+    // (x, y), both from 1. Callers keep within the stride and 2200 rows;
+    // builds with ANGLEROT_CHECK_BOUNDS (debug, sanitizers) check it.
+    std::int32_t& at(int x, int y) { return cells_[index(x, y)]; }
+    std::int32_t at(int x, int y) const { return cells_[index(x, y)]; }
     // Row y (from 1), all its cells.
     std::span<std::int32_t> row(int y) {
         return std::span<std::int32_t>(cells_ + static_cast<std::size_t>(y - 1) * stride_, stride_);
@@ -68,6 +65,13 @@ public:
 private:
     Raster(const std::int32_t* cells, std::size_t stride)
         : cells_(const_cast<std::int32_t*>(cells)), stride_(stride), owned_(false) {}
+    std::size_t index(int x, int y) const {
+#ifdef ANGLEROT_CHECK_BOUNDS
+        if (cells_ == nullptr || x < 1 || static_cast<std::size_t>(x) > stride_ || y < 1 || y > capacity)
+            std::abort();
+#endif
+        return static_cast<std::size_t>(y - 1) * stride_ + static_cast<std::size_t>(x - 1);
+    }
 
     std::int32_t* cells_ = nullptr;
     std::size_t stride_ = capacity;

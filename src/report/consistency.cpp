@@ -8,10 +8,6 @@ using run::SearchEnd;
 
 bool run_loaded_image(const std::string& status) { return status == "0" || status == "3"; }
 
-std::int32_t strip_start_of(std::int32_t peak_column) {
-    return peak_column - run::strip_width <= 0 ? 1 : peak_column - run::strip_width;
-}
-
 const run::TracedTurn* chosen_turn(const run::SearchTrace& trace) {
     for (const run::TracedTurn& turn : trace.turns)
         if (turn.kind == run::TurnKind::trial && turn.trial == trace.outcome.chosen) return &turn;

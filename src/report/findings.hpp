@@ -32,9 +32,6 @@ struct Findings {
 // Only the runs that got past loading searched anything.
 bool run_loaded_image(const std::string& status);
 
-// The first column of the strip, as the search takes it.
-std::int32_t strip_start_of(std::int32_t peak_column);
-
 // The turn that measured the chosen trial, or null when none was chosen.
 const run::TracedTurn* chosen_turn(const run::SearchTrace& trace);
 

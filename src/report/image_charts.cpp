@@ -97,7 +97,7 @@ std::string marked_thumbnail(const std::string& id, const Findings& f) {
         const run::Centre centre = run::turning_centre(f.width, f.height);
         // The centre is taken in the strip's own columns: it sits that far
         // right of the strip's first column, perhaps beyond the image.
-        cx = strip_start_of(o.peak_column) - 1 + static_cast<double>(centre.x) - 0.5;
+        cx = run::strip_start(o.peak_column) - 1 + static_cast<double>(centre.x) - 0.5;
         cy = static_cast<double>(centre.y) - 0.5;
         const double margin = std::max(w, h) * 0.03;
         x0 = std::min(x0, cx - margin);
@@ -116,7 +116,7 @@ std::string marked_thumbnail(const std::string& id, const Findings& f) {
     out += "<image id=\"" + id + "-image\" x=\"0\" y=\"0\" width=\"" + C(w) + "\" height=\"" + C(h) +
            "\" preserveAspectRatio=\"none\" style=\"image-rendering:pixelated\" href=\"" + p.thumbnail_uri + "\"/>";
     if (has_column) {
-        const int strip_first = strip_start_of(o.peak_column);
+        const int strip_first = run::strip_start(o.peak_column);
         out += "<rect class=\"strip\" x=\"" + C(strip_first - 1) + "\" y=\"0\" width=\"" + C(run::strip_width) +
                "\" height=\"" + C(h) + "\"><title>the strip: columns " + std::to_string(strip_first) + " to " +
                std::to_string(strip_first + run::strip_width - 1) + "</title></rect>";

@@ -100,7 +100,7 @@ std::string image_section(std::size_t number, const std::string& id, const Image
            scale_text(p.thumbnail.scale) + ").";
     if (o.end != run::SearchEnd::no_bright_column) {
         const run::Centre centre = run::turning_centre(f.width, f.height);
-        const int first = strip_start_of(o.peak_column);
+        const int first = run::strip_start(o.peak_column);
         out += " <span class=\"key-column\">Red</span>: brightest column " + std::to_string(o.peak_column) +
                ". <span class=\"key-strip\">Blue band</span>: the strip, columns " + std::to_string(first) + " to " +
                std::to_string(first + run::strip_width - 1) + ". <span class=\"key-centre\">Cross</span>: the turning centre (" +

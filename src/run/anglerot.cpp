@@ -13,7 +13,7 @@ using namespace anglerot;
 namespace {
 
 void reserve_or_fail(const image::Raster& raster) {
-    if (!raster.reserved()) frame::system_failure("Memory allocation failed");
+    if (!raster.reserved()) frame::memory_failure();
 }
 
 }  // namespace

@@ -1,7 +1,6 @@
 #include "run/search.hpp"
 
 #include <bit>
-#include <cerrno>
 #include <string_view>
 
 #include "analysis/arithmetic.hpp"
@@ -10,6 +9,7 @@
 #include "run/search_sequence.hpp"
 #include "run/turn_record.hpp"
 #include "text/record.hpp"
+#include "text/records.hpp"
 #include "text/result_file.hpp"
 
 namespace anglerot::run {
@@ -22,16 +22,15 @@ using analysis::arithmetic::store_single;
 struct RunSteps {
     void trial_begins(std::int32_t peak_column) {
         frame::Operation op(frame::main_source, 68);
-        text::write_record(frame::standard_output(), {std::string_view("Colonne maximale="), peak_column});
+        text::write_record(frame::standard_output(), {text::records::peak_column, peak_column});
     }
     void turning(float angle) { announce_turn(angle); }
     void measured(float, std::int32_t, TurnKind) {}
     void counted(std::int32_t trials) {
         frame::Operation op(frame::main_source, 122);
-        text::write_record(frame::standard_output(),
-                           {std::string_view("Le nombre d'iterations pour converger="), trials});
+        text::write_record(frame::standard_output(), {text::records::trial_count, trials});
     }
-    [[noreturn]] void out_of_memory() { frame::system_failure("Memory allocation failed"); }
+    [[noreturn]] void out_of_memory() { frame::memory_failure(); }
 };
 
 }  // namespace
@@ -42,6 +41,15 @@ void copy_strip(const image::Raster& source, std::int32_t strip_start, std::int3
         auto to = strip.row(j);
         for (int k = 0; k < strip_width; ++k) to[static_cast<std::size_t>(k)] = from[static_cast<std::size_t>(k)];
     }
+}
+
+std::int32_t strip_start(std::int32_t peak_column) {
+    return peak_column - strip_width <= 0 ? 1 : peak_column - strip_width;
+}
+
+float degrees(float radians) {
+    using analysis::arithmetic::pi;
+    return store_single(static_cast<long double>(radians) * 180.0L / static_cast<long double>(pi));
 }
 
 Centre turning_centre(std::int32_t width, std::int32_t height) {

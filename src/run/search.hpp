@@ -20,6 +20,13 @@ struct Centre {
 };
 Centre turning_centre(std::int32_t width, std::int32_t height);
 
+// The strip's first column: 15 columns before the brightest one, or the
+// image's first when there are fewer.
+std::int32_t strip_start(std::int32_t peak_column);
+
+// An angle in degrees, as the records and rota.in show it.
+float degrees(float radians);
+
 // The search runs while the step's magnitude is above 1 / height, as a single.
 float tolerance_for(std::int32_t height);
 

@@ -37,7 +37,6 @@ struct SearchOutcome {
 template <typename Steps>
 SearchOutcome search_sequence(const image::Raster& source, std::int32_t width, std::int32_t height,
                               image::Raster& strip, image::Raster& rotated, Steps& steps) {
-    using analysis::arithmetic::pi;
     using analysis::arithmetic::store_single;
     SearchOutcome outcome;
 
@@ -58,7 +57,7 @@ SearchOutcome search_sequence(const image::Raster& source, std::int32_t width, s
     std::array<float, trial_capacity> angle_history{};
     std::array<std::int32_t, trial_capacity> peak_history{};
 
-    const std::int32_t strip_start = outcome.peak_column - strip_width <= 0 ? 1 : outcome.peak_column - strip_width;
+    const std::int32_t first_column = strip_start(outcome.peak_column);
     // Every trial turns the same strip about the same centre: what does not
     // depend on the angle is worked out once.
     analysis::StripTurn turn;
@@ -73,7 +72,7 @@ SearchOutcome search_sequence(const image::Raster& source, std::int32_t width, s
     rotated.prefault_rows(height);
     // The strip start never changes, so neither does the strip: one copy
     // serves every trial.
-    copy_strip(source, strip_start, height, strip);
+    copy_strip(source, first_column, height, strip);
 
     const auto measure = [&](float at, TurnKind kind) {
         steps.turning(at);
@@ -118,8 +117,7 @@ SearchOutcome search_sequence(const image::Raster& source, std::int32_t width, s
     } else if (outcome.chosen == 0) {
         outcome.end = SearchEnd::no_positive_peak;
     } else {
-        const long double chosen_angle = angle_history[static_cast<std::size_t>(outcome.chosen - 1)];
-        outcome.degrees = store_single(chosen_angle * 180 / pi);
+        outcome.degrees = degrees(angle_history[static_cast<std::size_t>(outcome.chosen - 1)]);
     }
     return outcome;
 }

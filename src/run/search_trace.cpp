@@ -2,7 +2,7 @@
 
 #include <new>
 
-#include "run/turn_record.hpp"
+#include "run/search.hpp"
 
 namespace anglerot::run {
 
@@ -12,7 +12,7 @@ struct TraceSteps {
     void trial_begins(std::int32_t) { ++trial; }
     void turning(float) {}
     void measured(float angle, std::int32_t peak, TurnKind kind) {
-        turns.push_back({angle, record_degrees(angle), peak, kind, trial});
+        turns.push_back({angle, degrees(angle), peak, kind, trial});
     }
     void counted(std::int32_t) {}
     [[noreturn]] void out_of_memory() { throw std::bad_alloc(); }

@@ -8,7 +8,4 @@ namespace anglerot::run {
 // rotation routine, which the search calls right after it.
 void announce_turn(float angle);
 
-// The angle in degrees as that record shows it.
-float record_degrees(float angle);
-
 }  // namespace anglerot::run

@@ -7,16 +7,17 @@
 
 #include "text/integer_format.hpp"
 #include "text/real_format.hpp"
+#include "text/records.hpp"
 
 namespace anglerot::text {
 
 namespace {
 
 // Reused from record to record; it grows only when a record outgrows it.
-std::string record;
+std::string reused;
 
-void build(std::initializer_list<Item> items) {
-    record.assign(1, ' ');
+void build(std::string& record, std::initializer_list<Item> items) {
+    record.assign(1, record_lead);
     bool first = true;
     bool previous_was_text = false;
     for (const Item& item : items) {
@@ -40,11 +41,17 @@ void build(std::initializer_list<Item> items) {
 
 void write_record(frame::Connection& to, std::initializer_list<Item> items) {
     try {
-        build(items);
+        build(reused, items);
     } catch (const std::bad_alloc&) {
-        frame::system_failure("Memory allocation failed");
+        frame::memory_failure();
     }
-    to.put_record(record);
+    to.put_record(reused);
+}
+
+std::string record_line(std::initializer_list<Item> items) {
+    std::string line;
+    build(line, items);
+    return line;
 }
 
 }  // namespace anglerot::text

@@ -22,6 +22,7 @@
 #   expected.rota.in   exact bytes of rota.in afterwards; absent: rota.in must be
 #                      as before the run (missing if there was none)
 #   check.sh           sourced after the run for further checks; exit non-zero to fail
+# A skipped case exits with 77, which ctest reports as skipped, not passed.
 set -u
 case_dir=$(cd "$1" && pwd)
 program=$(cd "$(dirname "$2")" && pwd)/$(basename "$2")
@@ -45,10 +46,10 @@ if [ -f "$case_dir/setup.sh" ]; then
   # shellcheck disable=SC1091
   source "$case_dir/setup.sh" || { echo "setup.sh failed"; exit 1; }
 fi
-if [ -n "$SKIP" ]; then echo "skipped: $SKIP"; exit 0; fi
+if [ -n "$SKIP" ]; then echo "skipped: $SKIP"; exit 77; fi
 
 if [ "$AS_NOBODY" = 1 ]; then
-  if [ "$(id -u)" != 0 ]; then echo "skipped: needs root to switch to nobody"; exit 0; fi
+  if [ "$(id -u)" != 0 ]; then echo "skipped: needs root to switch to nobody"; exit 77; fi
   chmod 777 "$outputs"
   chown nobody "$scratch"
   # The build folder may sit where nobody cannot reach it (under /root, say).

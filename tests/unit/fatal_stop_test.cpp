@@ -54,14 +54,43 @@ TEST_F(FatalStop, LocusIsClearedWhenTheOperationEnds) {
     EXPECT_EQ(diagnostics(), std::string(testing::trace_line) + "Run-time error: x\n");
 }
 
-TEST_F(FatalStop, SystemFailureNamesTheErrorNumberAndThenTheText) {
-    int status = status_of([] {
-        errno = ENOMEM;
-        system_failure("Memory allocation failed");
-    });
-    EXPECT_EQ(status, 1);
-    EXPECT_EQ(diagnostics(), std::string(testing::trace_line) +
-                                 "Operating system error: Cannot allocate memory\nMemory allocation failed\n");
+// Whatever errno was left by an earlier call, the memory stop names ENOMEM.
+TEST_F(FatalStop, MemoryFailureNamesTheRefusalWhateverErrnoHolds) {
+    for (int left : {ENOMEM, 0, EACCES, EINTR}) {
+        start_again();
+        int status = status_of([left] {
+            errno = left;
+            memory_failure();
+        });
+        EXPECT_EQ(status, 1);
+        EXPECT_EQ(diagnostics(), std::string(testing::trace_line) +
+                                     "Operating system error: Cannot allocate memory\nMemory allocation failed\n")
+            << left;
+    }
+}
+
+// The stop says how the run ended, and the status goes with it.
+TEST_F(FatalStop, EachStopCarriesItsEndingAndItsStatus) {
+    const struct {
+        void (*stop)();
+        Ending ending;
+        int status;
+    } cases[] = {
+        {[] { normal_stop(); }, Ending::normal, 0},
+        {[] { memory_failure(); }, Ending::memory_refused, 1},
+        {[] { runtime_failure("x"); }, Ending::runtime_failure, 2},
+        {[] { unmeasurable_input("x"); }, Ending::unmeasurable_input, 3},
+    };
+    for (const auto& c : cases) {
+        start_again();
+        try {
+            c.stop();
+            ADD_FAILURE() << "no stop";
+        } catch (const Stopped& stop) {
+            EXPECT_EQ(stop.ending, c.ending);
+            EXPECT_EQ(stop.status, c.status);
+        }
+    }
 }
 
 TEST_F(FatalStop, UnmeasurableInputHasNoLocusAndStatusThree) {
@@ -74,7 +103,7 @@ TEST_F(FatalStop, SecondStopDuringAStopEndsWithStatusFourAndWritesNothing) {
     EXPECT_EQ(status_of([] { runtime_failure("first"); }), 2);
     const std::string after_first = diagnostics();
     EXPECT_EQ(status_of([] { runtime_failure("second"); }), 4);
-    EXPECT_EQ(status_of([] { system_failure("third"); }), 4);
+    EXPECT_EQ(status_of([] { memory_failure(); }), 4);
     EXPECT_EQ(diagnostics(), after_first);
 }
 

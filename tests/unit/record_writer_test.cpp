@@ -6,6 +6,7 @@
 
 #include <bit>
 #include <climits>
+#include <optional>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "frame/connection.hpp"
 #include "text/integer_format.hpp"
 #include "text/record.hpp"
+#include "text/records.hpp"
 
 namespace anglerot::text {
 
@@ -35,24 +37,54 @@ std::string record_text(std::initializer_list<Item> items) {
     return all;
 }
 
+// The program's records are the batch's data: their bytes are fixed here,
+// and record_line(), which the readers' tests build their input with, gives
+// the same bytes as the connection.
 TEST(RecordFrame, ItemsAreSeparatedByOneBlankAfterALeadingBlank) {
     const float angle = std::bit_cast<float>(0x3FDC040Au);
     struct Case {
         std::string expected;
         std::string produced;
-    } cases[] = {
-        {" Reading AOD data...\n", record_text({std::string_view("Reading AOD data...")})},
-        {" Colonne maximale= 1024\n", record_text({std::string_view("Colonne maximale="), std::int32_t{1024}})},
-        {" Angle recu =  1.7188733  deg.\n",
-         record_text({std::string_view("Angle recu = "), angle, std::string_view(" deg.")})},
-        {" Le nombre d'iterations pour converger= 57\n",
-         record_text({std::string_view("Le nombre d'iterations pour converger="), std::int32_t{57}})},
-        {" 1.7188733\n", record_text({angle})},
-        // Two texts in a row join without a separator.
-        {" abcd 5\n", record_text({std::string_view("ab"), std::string_view("cd"), std::int32_t{5}})},
-        {" 1 -2\n", record_text({std::int32_t{1}, std::int32_t{-2}})},
+        std::string line;
     };
-    for (const Case& c : cases) EXPECT_EQ(c.produced, c.expected);
+#define CASE(expected, ...) Case{expected, record_text({__VA_ARGS__}), record_line({__VA_ARGS__}) + "\n"}
+    const Case cases[] = {
+        CASE(" Reading AOD data...\n", records::reading),
+        CASE(" Colonne maximale= 1024\n", records::peak_column, std::int32_t{1024}),
+        CASE(" Angle recu =  1.7188733  deg.\n", records::angle, angle, records::angle_unit),
+        CASE(" Le nombre d'iterations pour converger= 57\n", records::trial_count, std::int32_t{57}),
+        CASE(" 1.7188733\n", angle),
+        // Two texts in a row join without a separator.
+        CASE(" abcd 5\n", std::string_view("ab"), std::string_view("cd"), std::int32_t{5}),
+        CASE(" 1 -2\n", std::int32_t{1}, std::int32_t{-2}),
+    };
+#undef CASE
+    for (const Case& c : cases) {
+        EXPECT_EQ(c.produced, c.expected);
+        EXPECT_EQ(c.line, c.expected);
+    }
+}
+
+// Reading a record back gives the value between its label and its unit.
+TEST(RecordFrame, ValueReadBackFromAPrintedLine) {
+    const struct {
+        std::string line;
+        std::string_view label, unit;
+        std::optional<std::string_view> value;
+    } cases[] = {
+        {record_line({records::peak_column, std::int32_t{30}}), records::peak_column, {}, "30"},
+        {record_line({records::angle, -1.5f, records::angle_unit}), records::angle, records::angle_unit, "-1.5"},
+        {record_line({records::trial_count, std::int32_t{0}}), records::trial_count, {}, "0"},
+        {record_line({records::peak_column}), records::peak_column, {}, ""},
+        // Without the lead, the label or the unit the line is another record.
+        {std::string(records::peak_column) + " 30", records::peak_column, {}, std::nullopt},
+        {record_line({records::trial_count, std::int32_t{3}}), records::peak_column, {}, std::nullopt},
+        {record_line({records::angle, 2.0f}), records::angle, records::angle_unit, std::nullopt},
+        {"", records::reading, {}, std::nullopt},
+        // The label and the unit may not share characters.
+        {" Angle recu = deg.", records::angle, records::angle_unit, std::nullopt},
+    };
+    for (const auto& c : cases) EXPECT_EQ(record_value(c.line, c.label, c.unit), c.value) << c.line;
 }
 
 TEST(IntegerItem, AsFewDigitsAsNeeded) {

@@ -1,9 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
+#include "analysis/fp_environment.hpp"
 #include "run/search.hpp"
+#include "run/search_trace.hpp"
 
 namespace anglerot::run {
 namespace {
@@ -28,20 +32,39 @@ TEST(SearchSetUp, ToleranceDecidesWhetherTheFirstStepIsTaken) {
     EXPECT_TRUE(first_step() > tolerance_for(34));
 }
 
+// A bright slit, 40 columns wide, tilted by about 1.5 degrees.
+void draw_slit(image::Raster& raster, std::int32_t height) {
+    raster.clear();
+    for (std::int32_t y = 1; y <= height; ++y) {
+        const double centre = 26.0 + (y - 1 - height / 2) * 0.026;
+        for (int x = 1; x <= 40; ++x) {
+            const double d = (x - 1 - centre) / 1.6;
+            raster.at(x, y) = 200 + static_cast<std::int32_t>(3000.0 * std::exp(-0.5 * d * d));
+        }
+    }
+}
+
 // The step only ever halves, so the height alone says how many reversals end
-// the search; the boundaries are where the rounding of 1 / height matters.
+// the search, whatever the image; the boundaries are where the rounding of
+// 1 / height matters. Counted on the program's own search.
 TEST(SearchSetUp, ReversalsBeforeTheEndByHeight) {
+    analysis::set_fp_environment();
     struct Case {
         std::int32_t height;
         int reversals;
     } cases[] = {{1, 0},    {33, 0},   {34, 1},   {66, 1},   {67, 2},   {133, 2},  {134, 3},  {266, 3},
                  {267, 4},  {533, 4},  {534, 5},  {1066, 5}, {1067, 6}, {2133, 6}, {2134, 7}, {2200, 7}};
+    auto source = std::make_unique<image::Raster>();
+    auto strip = std::make_unique<image::Raster>(image::Raster::Layout::strip);
+    auto rotated = std::make_unique<image::Raster>(image::Raster::Layout::strip);
     for (const Case& c : cases) {
-        float step = first_step();
+        draw_slit(*source, c.height);
+        const SearchTrace trace = trace_search(*source, 40, c.height, *strip, *rotated);
+        EXPECT_NE(trace.outcome.end, SearchEnd::no_convergence) << "height " << c.height;
         int reversals = 0;
-        while (step > tolerance_for(c.height)) {
-            step /= 2;  // the magnitude after a reversal
-            ++reversals;
+        for (std::size_t i = 1; i < trace.turns.size(); ++i) {
+            const TracedTurn& behind = trace.turns[i];
+            if (behind.kind == TurnKind::probe_behind && behind.peak > trace.turns[i - 1].peak) ++reversals;
         }
         EXPECT_EQ(reversals, c.reversals) << "height " << c.height;
     }

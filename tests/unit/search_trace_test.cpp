@@ -12,6 +12,8 @@
 #include "analysis/fp_environment.hpp"
 #include "image/read_image.hpp"
 #include "text/real_format.hpp"
+#include "text/record.hpp"
+#include "text/records.hpp"
 
 namespace anglerot::run {
 namespace {
@@ -30,17 +32,18 @@ std::string real(float value) {
 
 // The records the program prints for this trace.
 std::string records(const SearchTrace& trace) {
-    std::string out = " Reading AOD data...\n";
+    namespace records = text::records;
+    std::string out = text::record_line({records::reading}) + "\n";
     if (trace.outcome.end == SearchEnd::no_bright_column) return out;
     std::int32_t trial = 0;
     for (const TracedTurn& turn : trace.turns) {
         if (turn.trial != trial) {
             trial = turn.trial;
-            out += " Colonne maximale= " + std::to_string(trace.outcome.peak_column) + "\n";
+            out += text::record_line({records::peak_column, trace.outcome.peak_column}) + "\n";
         }
-        out += " Angle recu =  " + real(turn.degrees) + "  deg.\n";
+        out += text::record_line({records::angle, turn.degrees, records::angle_unit}) + "\n";
     }
-    return out + " Le nombre d'iterations pour converger= " + std::to_string(trace.outcome.trials) + "\n";
+    return out + text::record_line({records::trial_count, trace.outcome.trials}) + "\n";
 }
 
 TEST(SearchTrace, RebuildsTheProgramsRecordsAndResult) {

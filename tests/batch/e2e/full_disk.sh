@@ -7,7 +7,7 @@ source "$(dirname "$0")/lib.sh"
 
 if [ "$(id -u)" != 0 ] || ! unshare -m true 2>/dev/null; then
   echo "skipped: needs root and unshare -m to mount a small tmpfs"
-  exit 0
+  exit 77
 fi
 make_image_set images 2
 cp images/slit-00.pgm images/slit-01.pgm  # the same size: each copy takes the same pages
@@ -23,7 +23,7 @@ unshare -m bash -c '
   TMPDIR=$PWD/small "$1" --jobs 1 --output pages.csv images 2>pages.stderr
   echo $? >pages.status
   ls -A small >pages.left' _ "$BATCH"
-[ "$(cat pages.status)" != 99 ] || { echo "skipped: cannot mount tmpfs here"; exit 0; }
+[ "$(cat pages.status)" != 99 ] || { echo "skipped: cannot mount tmpfs here"; exit 77; }
 expect_status "$(cat pages.status)" 1 "no page for rota.in"
 # The slits fail on rota.in; the bad header and the dark image fail before it.
 [ "$("$CSV_DUMP" --run pages.csv | grep -c $'^images/slit-0[01].pgm\t2\t\t[0-9]*\t[0-9]*\t.*Run-time error: No space left on device$')" = 2 ] ||

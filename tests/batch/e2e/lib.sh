@@ -52,6 +52,14 @@ as_nobody() {
   if [ "$(id -u)" = 0 ]; then setpriv --reuid=nobody --regid=nogroup --clear-groups "$@"; else "$@"; fi
 }
 
+# How the program's column and count records start, in its own texts; the
+# values of the lines of standard input that start so, leading blanks dropped.
+COLUMN_RECORD=$("$CSV_DUMP" --record-label column)
+COUNT_RECORD=$("$CSV_DUMP" --record-label count)
+record_value() {  # record_value <start>
+  awk -v start="$1" 'index($0, start) == 1 { v = substr($0, length(start) + 1); sub(/^ +/, "", v); print v }'
+}
+
 # What a person gets running anglerot by hand with a copy of the image as
 # rotain.pgm in a fresh directory, as a row in the dump form.
 by_hand_row() {  # by_hand_row <path as given> <image>
@@ -61,8 +69,8 @@ by_hand_row() {  # by_hand_row <path as given> <image>
   (cd "$dir" && "$ANGLEROT" >stdout 2>stderr)
   status=$?
   angle=""; [ -f "$dir/rota.in" ] && angle=$(head -n 1 "$dir/rota.in" | sed 's/^ //')
-  column=$(grep -m 1 '^ Colonne maximale=' "$dir/stdout" | sed 's/^ Colonne maximale= *//')
-  trials=$(tail -n 1 "$dir/stdout" | grep "^ Le nombre d'iterations pour converger=" | sed 's/^.*= *//')
+  column=$(record_value "$COLUMN_RECORD" <"$dir/stdout" | head -n 1)
+  trials=$(tail -n 1 "$dir/stdout" | record_value "$COUNT_RECORD")
   diag=$(sed ':a;N;$!ba;s/\n/ | /g' "$dir/stderr")
   rm -rf "$dir"
   printf '%s\t%s\t%s\t%s\t%s\t%s\n' "$1" "$status" "$angle" "$trials" "$column" "$diag"

@@ -6,6 +6,9 @@
 // With --run, only the six fields that describe the run, as a person running
 // anglerot by hand sees them.
 // Exits 1 when the file is torn or a record is malformed.
+// batch_csv_dump --record-label column|count: prints how the program's
+// record of that field starts, so that the shell tests read the records
+// with the program's own texts.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -16,8 +19,18 @@
 #include <vector>
 
 #include "batch/csv.hpp"
+#include "text/records.hpp"
 
 int main(int argc, char** argv) {
+    if (argc == 3 && std::strcmp(argv[1], "--record-label") == 0) {
+        namespace records = anglerot::text::records;
+        const std::string_view name = argv[2];
+        const std::string_view label =
+            name == "column" ? records::peak_column : name == "count" ? records::trial_count : std::string_view{};
+        if (label.empty()) return 2;
+        std::printf("%c%.*s\n", anglerot::text::record_lead, static_cast<int>(label.size()), label.data());
+        return 0;
+    }
     bool sorted = false;
     bool run_only = false;
     int field = 0;

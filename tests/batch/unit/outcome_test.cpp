@@ -7,19 +7,26 @@
 #include <string>
 
 #include "batch/outcome.hpp"
+#include "text/record.hpp"
+#include "text/records.hpp"
 
 namespace batch {
 namespace {
 
-const std::string normal_run =
-    " Reading AOD data...\n"
-    " Colonne maximale= 30\n"
-    " Angle recu =  1.7188733  deg.\n"
-    " Angle recu =  2.57831  deg.\n"
-    " Angle recu =  0.8594366  deg.\n"
-    " Colonne maximale= 31\n"  // never happens; only the first one counts
-    " Angle recu =  -1.4502995  deg.\n"
-    " Le nombre d'iterations pour converger= 17\n";
+namespace records = anglerot::text::records;
+
+// The records as the program writes them, each with its line feed.
+std::string reading() { return anglerot::text::record_line({records::reading}) + "\n"; }
+std::string column(std::int32_t c) { return anglerot::text::record_line({records::peak_column, c}) + "\n"; }
+std::string angle(float degrees) {
+    return anglerot::text::record_line({records::angle, degrees, records::angle_unit}) + "\n";
+}
+std::string count(std::int32_t trials) { return anglerot::text::record_line({records::trial_count, trials}) + "\n"; }
+std::string without_line_feed(std::string line) { return line.substr(0, line.size() - 1); }
+
+const std::string normal_run = reading() + column(30) + angle(1.7188733f) + angle(2.57831f) + angle(0.8594366f) +
+                               column(31) +  // never happens; only the first one counts
+                               angle(-1.4502995f) + count(17);
 
 TEST(OutputScanner, TakesTheFirstColumnAndTheFinalCountInAnyChunks) {
     for (std::size_t chunk : {normal_run.size(), std::size_t{1}, std::size_t{5}}) {
@@ -35,7 +42,9 @@ TEST(OutputScanner, TakesTheFirstColumnAndTheFinalCountInAnyChunks) {
 // With --report the scanner hands each record on: chunks, a last record
 // without its line feed and an overlong line must not change which.
 TEST(OutputScanner, PassesEveryRecordOnForTheReport) {
-    const std::string output = normal_run + " Angle recu =  " + std::string(500, '1') + "  deg.\n Angle recu =  0.5  deg.";
+    const std::string overlong = anglerot::text::record_line({records::angle, std::string_view(std::string(500, '1')),
+                                                              records::angle_unit}) + "\n";
+    const std::string output = normal_run + overlong + without_line_feed(angle(0.5f));
     for (std::size_t chunk : {output.size(), std::size_t{1}, std::size_t{7}}) {
         OutputScanner scanner;
         anglerot::report::AngleRecords angles;
@@ -54,13 +63,13 @@ TEST(OutputScanner, FieldsStayEmptyWhenTheRunEndedBeforeTheirRecord) {
         std::string trials;
     } cases[] = {
         {"", "", ""},
-        {" Reading AOD data...\n", "", ""},
-        {" Reading AOD data...\n Colonne maximale= 12\n Angle recu =  1.  deg.\n", "12", ""},
-        {" Reading AOD data...\n Le nombre d'iterations pour converger= 0\n", "", "0"},
+        {reading(), "", ""},
+        {reading() + column(12) + angle(1.0f), "12", ""},
+        {reading() + count(0), "", "0"},
         // A last record without its line feed still counts.
-        {" Colonne maximale= 9\n Le nombre d'iterations pour converger= 555", "9", "555"},
+        {column(9) + without_line_feed(count(555)), "9", "555"},
         // The count must be the last record.
-        {" Le nombre d'iterations pour converger= 4\n Angle recu =  1.  deg.\n", "", ""},
+        {count(4) + angle(1.0f), "", ""},
     };
     for (const auto& c : cases) {
         OutputScanner scanner;
@@ -73,8 +82,8 @@ TEST(OutputScanner, FieldsStayEmptyWhenTheRunEndedBeforeTheirRecord) {
 
 TEST(OutputScanner, AVeryLongLineIsNeitherKeptNorMistakenForARecord) {
     OutputScanner scanner;
-    scanner.feed(" Colonne maximale= 30\n");
-    scanner.feed(" Le nombre d'iterations pour converger= 17" + std::string(100000, '7') + "\n");
+    scanner.feed(column(30));
+    scanner.feed(without_line_feed(count(17)) + std::string(100000, '7') + "\n");
     scanner.finish();
     EXPECT_EQ(scanner.column(), "30");
     EXPECT_EQ(scanner.trials(), "");

@@ -31,8 +31,11 @@ TEST(Page, EveryRowInBlocksOfTheTable) {
         EXPECT_EQ(count(html, "<b>End"), 0u);
         EXPECT_GE(count(html, "&lt;img src=x onerror=alert(1)&gt;.pgm"), 1u);
         EXPECT_EQ(count(html, "<script"), 0u);
-        EXPECT_EQ(html.find("http-equiv=\"Content-Security-Policy\" content=\"default-src 'none'; img-src data:;"),
-                  html.find("http-equiv"));
+        // The policy is there, and it is the page's first http-equiv.
+        const auto policy =
+            html.find("http-equiv=\"Content-Security-Policy\" content=\"default-src 'none'; img-src data:;");
+        EXPECT_NE(policy, std::string::npos);
+        EXPECT_EQ(policy, html.find("http-equiv"));
         EXPECT_TRUE(html.ends_with("</html>\n"));
     }
 }
