@@ -91,8 +91,8 @@ expect_status $? 0 "frames and their plain maps"
 count=0
 for f in frames/*; do
   name=${f#frames/}
-  row=$("$CSV_DUMP" out.csv | grep -aF "frames/$name"$'\t' | cut -f 2-)
-  ref=$("$CSV_DUMP" out.csv | grep -aF "refs/$name.pgm"$'\t' | cut -f 2-)
+  row=$("$CSV_DUMP" out.csv | grep -aF "frames/$name"$'\t' | cut -f 2-6)
+  ref=$("$CSV_DUMP" out.csv | grep -aF "refs/$name.pgm"$'\t' | cut -f 2-6)
   [ -n "$row" ] && [ "$row" = "$ref" ] || complain "$name: row '$row' differs from its plain map's '$ref'"
   [ "${row%%$'\t'*}" = 0 ] || complain "$name: not measured: $row"
   count=$((count + 1))

@@ -83,7 +83,7 @@ while IFS='|' read -r name expected; do
   row=$("$CSV_DUMP" out.csv | grep -aF "frames/$name"$'\t')
   [ -n "$row" ] || { complain "$name: no row"; continue; }
   fields=$(cut -f 2-5 <<<"$row")
-  diagnostic=$(cut -f 6- <<<"$row")
+  diagnostic=$(cut -f 6 <<<"$row")
   [ "$fields" = $'5\t\t\t' ] || complain "$name: status, angle, trials, column are '$fields'"
   if [ "${expected%\*}" != "$expected" ]; then
     [[ "$diagnostic" == "${expected%\*}"?* ]] || complain "$name: diagnostic '$diagnostic', expected '$expected'"
