@@ -18,6 +18,7 @@
 #include "image/raster.hpp"
 #include "run/search.hpp"
 #include "text/record.hpp"
+#include "text/records.hpp"
 
 namespace batch {
 namespace {
@@ -51,7 +52,7 @@ void reserve_or_fail(const image::Raster& raster) {
     {
         // The program's progress record once the header is read.
         frame::Operation op(frame::main_source, 49);
-        text::write_record(frame::standard_output(), {std::string_view("Reading AOD data...")});
+        text::write_record(frame::standard_output(), {text::records::reading});
     }
     run::search(source, read.width, read.height, strip, rotated);
     frame::normal_stop();

@@ -7,13 +7,14 @@
 #include <cstdio>
 
 namespace batch {
-namespace {
 
 double now_seconds() {
     timespec t{};
     clock_gettime(CLOCK_MONOTONIC, &t);
     return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
 }
+
+namespace {
 
 std::string duration_text(double seconds) {
     const long s = std::lround(seconds);

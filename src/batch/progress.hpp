@@ -8,6 +8,9 @@
 
 namespace batch {
 
+// Seconds on the monotonic clock: the progress line's and --watch's intervals.
+double now_seconds();
+
 // The line's text, for `done` of `total` images after `seconds`; `already`
 // more were done before. `waiting`: --watch, with nothing to measure.
 std::string progress_text(std::size_t done, std::size_t total, std::size_t failed, double seconds,

@@ -26,12 +26,6 @@
 namespace batch {
 namespace {
 
-double now_seconds() {
-    timespec t{};
-    clock_gettime(CLOCK_MONOTONIC, &t);
-    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
-}
-
 // The names a directory scan takes: *.pgm, hidden names left out (a writer's
 // temporary name is often hidden until its rename).
 bool is_frame_name(const std::string& name) {
