@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdint>
@@ -55,8 +56,10 @@ protected:
             for (int x = 1; x <= width; ++x) source->at(x, y) = value(x, y);
         fill_margin(*destination, width, height);
     }
+    // The margin's row below the region, where the raster has one.
+    static int last_row(std::int32_t height) { return std::min(height + 1, image::capacity); }
     static void fill_margin(image::Raster& raster, std::int32_t width, std::int32_t height) {
-        for (int y = 1; y <= height + 1; ++y)
+        for (int y = 1; y <= last_row(height); ++y)
             for (int x = 1; x <= width + 1; ++x) raster.at(x, y) = sentinel;
     }
     // The destination region as rows of text, "a b c / d e f".
@@ -69,8 +72,9 @@ protected:
         return text;
     }
     static void expect_margin_untouched(std::int32_t width, std::int32_t height) {
-        for (int y = 1; y <= height + 1; ++y) EXPECT_EQ(destination->at(width + 1, y), sentinel) << "row " << y;
-        for (int x = 1; x <= width + 1; ++x) EXPECT_EQ(destination->at(x, height + 1), sentinel) << "column " << x;
+        for (int y = 1; y <= last_row(height); ++y) EXPECT_EQ(destination->at(width + 1, y), sentinel) << "row " << y;
+        if (height < image::capacity)
+            for (int x = 1; x <= width + 1; ++x) EXPECT_EQ(destination->at(x, height + 1), sentinel) << "column " << x;
     }
 
     static image::Raster* source;
@@ -219,7 +223,7 @@ class SameTurn : public Rotation {
 protected:
     static void expect_same_cells(const image::Raster& direct, const image::Raster& prepared, const Strip& s) {
         int differences = 0;
-        for (int y = 1; y <= s.height + 1; ++y) {
+        for (int y = 1; y <= last_row(s.height); ++y) {
             for (int x = 1; x <= s.width + 1; ++x) {
                 if (direct.at(x, y) != prepared.at(x, y) && ++differences <= 5) {
                     ADD_FAILURE() << "cell " << x << "," << y << ": direct " << direct.at(x, y) << ", prepared "
