@@ -74,13 +74,9 @@ Measurement from_trace(const run::SearchTrace& trace) {
     Measurement m;
     switch (trace.outcome.end) {
         case run::SearchEnd::no_bright_column:
-            m = unmeasurable("No image column from column 10 on has a positive mean brightness");
-            break;
         case run::SearchEnd::no_convergence:
-            m = unmeasurable("The angle search did not converge within 555 trials");
-            break;
         case run::SearchEnd::no_positive_peak:
-            m = unmeasurable("No trial gave a positive peak: no angle to write to rota.in");
+            m = unmeasurable(run::end_text(trace.outcome.end));
             break;
         case run::SearchEnd::result: {
             m.angle = trace.outcome.degrees;

@@ -80,16 +80,7 @@ void search(const image::Raster& source, std::int32_t width, std::int32_t height
             image::Raster& rotated) {
     RunSteps steps;
     const SearchOutcome outcome = search_sequence(source, width, height, strip, rotated, steps);
-    switch (outcome.end) {
-        case SearchEnd::no_bright_column:
-            frame::unmeasurable_input("No image column from column 10 on has a positive mean brightness");
-        case SearchEnd::no_convergence:
-            frame::unmeasurable_input("The angle search did not converge within 555 trials");
-        case SearchEnd::no_positive_peak:
-            frame::unmeasurable_input("No trial gave a positive peak: no angle to write to rota.in");
-        case SearchEnd::result:
-            break;
-    }
+    if (outcome.end != SearchEnd::result) frame::unmeasurable_input(end_text(outcome.end));
     text::write_result_file(outcome.degrees);
 }
 

@@ -5,6 +5,7 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <string_view>
 #include <new>
 #include <span>
 
@@ -19,6 +20,22 @@ namespace anglerot::run {
 enum class TurnKind { trial, probe_ahead, probe_behind };
 
 enum class SearchEnd { result, no_bright_column, no_convergence, no_positive_peak };
+
+// Why an image could not be measured, as the program's error line says it;
+// empty for a result.
+constexpr std::string_view end_text(SearchEnd end) {
+    switch (end) {
+        case SearchEnd::no_bright_column:
+            return "No image column from column 10 on has a positive mean brightness";
+        case SearchEnd::no_convergence:
+            return "The angle search did not converge within 555 trials";
+        case SearchEnd::no_positive_peak:
+            return "No trial gave a positive peak: no angle to write to rota.in";
+        case SearchEnd::result:
+            break;
+    }
+    return {};
+}
 
 struct SearchOutcome {
     SearchEnd end = SearchEnd::result;
