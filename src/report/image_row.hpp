@@ -2,8 +2,12 @@
 // and, when it was measured by this run, the angle texts its run printed.
 #pragma once
 
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
+
+#include "run/search_trace.hpp"
 
 namespace anglerot::report {
 
@@ -18,6 +22,18 @@ struct ImageRow {
     // be compared with the recomputed search.
     bool has_records = false;
     std::vector<std::string> printed_angles;  // every "Angle recu =" text, in order
+    // How far the angle can be trusted, as the CSV holds it: degrees, empty
+    // when there is no such bound or fit; warnings joined by ';'.
+    std::string range_low;
+    std::string range_high;
+    std::string fit_angle;
+    std::string fit_error;
+    std::string warnings;
+    // The search as the batch's worker traced it, with the image's size; a
+    // row without it is measured again for the report.
+    std::optional<run::SearchTrace> trace;
+    std::int32_t width = 0;
+    std::int32_t height = 0;
 };
 
 }  // namespace anglerot::report
