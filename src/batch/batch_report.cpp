@@ -37,6 +37,22 @@ std::string whole_file(const std::string& path) {
 
 }  // namespace
 
+anglerot::report::ImageRow report_row(const Row& row) {
+    anglerot::report::ImageRow r;
+    r.file = row.file;
+    r.status = row.status;
+    r.angle = row.angle;
+    r.trials = row.trials;
+    r.column = row.column;
+    r.diagnostic = row.diagnostic;
+    r.range_low = row.range_low;
+    r.range_high = row.range_high;
+    r.fit_angle = row.fit_angle;
+    r.fit_error = row.fit_error;
+    r.warnings = row.warnings;
+    return r;
+}
+
 bool write_batch_report(const std::string& report_path, const std::vector<std::string>& list,
                         const std::vector<std::string>& canonical, const std::vector<std::string>& images, std::vector<anglerot::report::ImageRow>& measured,
                         const std::optional<std::string>& csv, unsigned jobs,
@@ -50,14 +66,8 @@ bool write_batch_report(const std::string& report_path, const std::vector<std::s
             const bool skip = header || !record.well_formed || record.fields.size() != csv_columns;
             header = false;
             if (skip) continue;
-            anglerot::report::ImageRow row;
-            row.file = record.fields[0];
-            row.status = record.fields[1];
-            row.angle = record.fields[2];
-            row.trials = record.fields[3];
-            row.column = record.fields[4];
-            row.diagnostic = record.fields[5];
-            earlier.insert_or_assign(record.fields[6], std::move(row));
+            const Row row = row_from_fields(record.fields);
+            earlier.insert_or_assign(row.canonical_path, report_row(row));
         }
     }
     std::vector<anglerot::report::ImageRow> rows;

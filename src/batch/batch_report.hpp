@@ -6,9 +6,13 @@
 #include <string>
 #include <vector>
 
+#include "batch/csv.hpp"
 #include "report/image_row.hpp"
 
 namespace batch {
+
+// A CSV row as the report takes it: its fields, without records or trace.
+anglerot::report::ImageRow report_row(const Row& row);
 
 // `list` is the input list, `canonical` its frames' identities; `images` the
 // part of it measured by this run, and `measured` their rows and angle texts,

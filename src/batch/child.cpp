@@ -8,7 +8,7 @@
 #include <cerrno>
 
 #include "batch/batch_error.hpp"
-#include "batch/frame_child.hpp"
+#include "batch/worker.hpp"
 
 extern char** environ;
 
@@ -32,31 +32,41 @@ void close_all(Pipe& p) {
     p = {};
 }
 
-// Between fork and exec: only async-signal-safe calls, but for a frame that
-// the child measures itself (the batch runs one thread, so nothing is held).
-[[noreturn]] void become_program(const ChildContext& context, const char* directory, pid_t parent, int out,
-                                 int err, int report, char* const argv[]) {
+// Between fork and exec: only async-signal-safe calls, but for the worker's
+// own measuring (the batch runs one thread, so nothing is held).
+[[noreturn]] void exec_program(const ChildContext& context, int report, char* const argv[]) {
+    // Whatever the batch itself inherited without close-on-exec stays out of
+    // the program; the report pipe lives until the exec.
+    close_range(3, ~0U, CLOSE_RANGE_CLOEXEC);
+    sigaction(SIGPIPE, &context.pipe_action, nullptr);
+    sigaction(SIGXFSZ, &context.file_size_action, nullptr);
+    sigprocmask(SIG_SETMASK, &context.mask, nullptr);
+    execve(argv[0], argv, environ);
+    const int failure = errno;
+    // Every other descriptor is close-on-exec; report the error to the batch.
+    ssize_t ignored = write(report, &failure, sizeof failure);
+    (void)ignored;
+    _exit(127);
+}
+
+[[noreturn]] void report_failure(int report, int failure) {
+    ssize_t ignored = write(report, &failure, sizeof failure);
+    (void)ignored;
+    _exit(127);
+}
+
+[[noreturn]] void become_worker(const ChildContext& context, const char* directory, pid_t parent, int out, int err,
+                                int report, char* const argv[]) {
     int failure = 0;
     if (prctl(PR_SET_PDEATHSIG, SIGKILL) != 0) failure = errno;
     if (getppid() != parent) _exit(127);  // the batch died before the request took hold
     if (failure == 0 && (dup2(context.null_fd, 0) < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0)) failure = errno;
     if (failure == 0 && chdir(directory) != 0) failure = errno;
-    if (failure == 0)
-        measure_if_decoded_frame({&context.mask, &context.pipe_action, &context.file_size_action});
-    // Whatever the batch itself inherited without close-on-exec stays out of
-    // the program; the report pipe lives until the exec.
-    if (failure == 0) close_range(3, ~0U, CLOSE_RANGE_CLOEXEC);
-    if (failure == 0) {
-        sigaction(SIGPIPE, &context.pipe_action, nullptr);
-        sigaction(SIGXFSZ, &context.file_size_action, nullptr);
-        sigprocmask(SIG_SETMASK, &context.mask, nullptr);
-        execve(argv[0], argv, environ);
-        failure = errno;
-    }
-    // Every other descriptor is close-on-exec; report the error to the batch.
-    ssize_t ignored = write(report, &failure, sizeof failure);
-    (void)ignored;
-    _exit(127);
+    if (failure != 0) report_failure(report, failure);
+    const WorkerSignals signals{&context.mask, &context.pipe_action, &context.file_size_action};
+    if (!context.run_program) measure_in_worker(signals);
+    measure_decoded_frame(signals);
+    exec_program(context, report, argv);
 }
 
 }  // namespace
@@ -77,7 +87,7 @@ Child start_child(const ChildContext& context, const std::string& directory) {
     char* argv[] = {program.data(), nullptr};
     const pid_t parent = getpid();
     const pid_t pid = fork();
-    if (pid == 0) become_program(context, directory.c_str(), parent, out.write, err.write, report.write, argv);
+    if (pid == 0) become_worker(context, directory.c_str(), parent, out.write, err.write, report.write, argv);
     const int fork_error = errno;
     close(out.write);
     close(err.write);
@@ -87,10 +97,10 @@ Child start_child(const ChildContext& context, const std::string& directory) {
         close_all(out);
         close_all(err);
         close_all(report);
-        throw BatchError(system_message("cannot start " + context.program, fork_error));
+        throw BatchError(system_message(context.run_program ? "cannot start " + context.program : std::string("cannot start a worker"), fork_error));
     }
-    // The report pipe closes at exec; anything read from it is the errno of a
-    // child that could not become the program.
+    // The report pipe closes once the worker measures or the program has
+    // started; anything read from it is the errno of a child that could not.
     int failure = 0;
     ssize_t n;
     do n = read(report.read, &failure, sizeof failure);
@@ -106,6 +116,22 @@ Child start_child(const ChildContext& context, const std::string& directory) {
     fcntl(out.read, F_SETFL, O_NONBLOCK);
     fcntl(err.read, F_SETFL, O_NONBLOCK);
     return {pid, out.read, err.read};
+}
+
+pid_t start_assessor(const ChildContext& context, const std::string& directory) {
+    const pid_t parent = getpid();
+    const pid_t pid = fork();
+    if (pid == 0) {
+        if (prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || getppid() != parent) _exit(127);
+        if (dup2(context.null_fd, 0) < 0 || dup2(context.null_fd, 1) < 0 || dup2(context.null_fd, 2) < 0 ||
+            chdir(directory.c_str()) != 0)
+            _exit(127);
+        close_range(3, ~0U, 0);
+        sigprocmask(SIG_SETMASK, &context.mask, nullptr);
+        assess_measured_frame();
+    }
+    if (pid < 0) throw BatchError(system_message("cannot start a worker", errno));
+    return pid;
 }
 
 void kill_and_reap(pid_t pid) noexcept {

@@ -1,7 +1,7 @@
 #pragma once
-// Starts the program in a directory, as a child that cannot outlive the
-// batch: it asks the kernel for SIGKILL when the batch dies (and checks that
-// the batch did not die before it asked).
+// Starts a worker in a directory (worker.hpp), as a child that cannot outlive
+// the batch: it asks the kernel for SIGKILL when the batch dies (and checks
+// that the batch did not die before it asked).
 #include <signal.h>
 #include <sys/types.h>
 
@@ -13,6 +13,9 @@ namespace batch {
 // dispositions the batch itself was given, before it changed its own.
 struct ChildContext {
     std::string program;
+    // The program itself measures plain grey maps; otherwise the worker
+    // does, with the program's own code.
+    bool run_program = false;
     sigset_t mask{};
     struct sigaction pipe_action {};
     struct sigaction file_size_action {};
@@ -27,6 +30,11 @@ struct Child {
 
 // Throws BatchError when the program cannot be started at all.
 Child start_child(const ChildContext& context, const std::string& directory);
+
+// With the program measuring: a worker that traces the frame the program
+// measured in `directory` and leaves its assessment there. Its output goes
+// nowhere; it ends with status 0 whatever it found. Throws BatchError.
+pid_t start_assessor(const ChildContext& context, const std::string& directory);
 
 // Sends SIGKILL and waits; for a child that must not finish (a stop, a failure).
 void kill_and_reap(pid_t pid) noexcept;

@@ -1,5 +1,7 @@
 #include "batch/csv.hpp"
 
+#include <array>
+
 namespace batch {
 
 void append_field(std::string& out, std::string_view field) {
@@ -15,24 +17,37 @@ void append_field(std::string& out, std::string_view field) {
     out.push_back('"');
 }
 
+namespace {
+
+// Every column of a row, in order: the one list the header follows.
+std::array<std::string Row::*, csv_columns> columns() {
+    return {&Row::file,      &Row::status,     &Row::angle,     &Row::trials,       &Row::column,  &Row::diagnostic,
+            &Row::canonical_path, &Row::size,  &Row::mtime,     &Row::content_hash, &Row::version, &Row::range_low,
+            &Row::range_high, &Row::fit_angle, &Row::fit_error, &Row::warnings};
+}
+
+}  // namespace
+
 std::vector<std::string> row_fields(const Row& row) {
-    return {row.file,           row.status, row.angle, row.trials,       row.column, row.diagnostic,
-            row.canonical_path, row.size,   row.mtime, row.content_hash, row.version};
+    std::vector<std::string> out;
+    out.reserve(csv_columns);
+    for (const auto member : columns()) out.push_back(row.*member);
+    return out;
 }
 
 Row row_from_fields(const std::vector<std::string>& f) {
-    return {f.at(0), f.at(1), f.at(2), f.at(3), f.at(4), f.at(5), f.at(6), f.at(7), f.at(8), f.at(9), f.at(10)};
+    Row row;
+    std::size_t i = 0;
+    for (const auto member : columns()) row.*member = f.at(i++);
+    return row;
 }
 
 void append_row(std::string& out, const Row& row) {
-    const std::string_view fields[] = {row.file,           row.status, row.angle, row.trials,       row.column,
-                                       row.diagnostic,     row.canonical_path, row.size, row.mtime,
-                                       row.content_hash,   row.version};
     bool first = true;
-    for (std::string_view f : fields) {
+    for (const auto member : columns()) {
         if (!first) out.push_back(',');
         first = false;
-        append_field(out, f);
+        append_field(out, row.*member);
     }
     out.append("\r\n");
 }

@@ -10,12 +10,17 @@
 
 namespace batch {
 
-// The first six columns describe the run; the rest say which bytes it measured.
+// The first six columns describe the run; the next five say which bytes it
+// measured; the last five how far its angle can be trusted.
 inline constexpr std::string_view csv_header =
-    "file,status,angle,trials,column,diagnostic,canonical_path,size,mtime,content_hash,version";
-inline constexpr std::size_t csv_columns = 11;
-// What batches wrote before rows had fingerprints: such files are refused.
+    "file,status,angle,trials,column,diagnostic,canonical_path,size,mtime,content_hash,version,"
+    "range_low,range_high,fit_angle,fit_error,warnings";
+inline constexpr std::size_t csv_columns = 16;
+// What batches wrote before rows had fingerprints, and before they had the
+// trust columns: such files are refused, never mixed with rows of this form.
 inline constexpr std::string_view csv_header_without_fingerprints = "file,status,angle,trials,column,diagnostic";
+inline constexpr std::string_view csv_header_without_trust =
+    "file,status,angle,trials,column,diagnostic,canonical_path,size,mtime,content_hash,version";
 
 struct Row {
     std::string file;
@@ -29,6 +34,11 @@ struct Row {
     std::string mtime;           // frame was not a readable regular file
     std::string content_hash;    // "xxh3:" and 16 hex digits
     std::string version;         // "anglerot " and the version that measured it
+    std::string range_low;   // degrees: the bracket the measured peaks allow; a side
+    std::string range_high;  // with no lower turn is empty
+    std::string fit_angle;   // degrees: the second opinion and its standard error,
+    std::string fit_error;   // empty without a line-like feature
+    std::string warnings;    // words joined by ';'
 };
 
 // The row's fields in column order.

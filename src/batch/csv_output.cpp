@@ -100,6 +100,11 @@ void CsvOutput::load_existing() {
                 throw BatchError(name_ +
                                  " was written by an earlier anglerot-batch, whose rows do not say which bytes they "
                                  "measured; its rows cannot be matched to frames: give a new --output file");
+            if (r.well_formed && joined == csv_header_without_trust)
+                throw BatchError(name_ +
+                                 " was written by an earlier anglerot-batch, whose rows do not say how far their "
+                                 "angles can be trusted (range, fit, warnings); its rows are not mixed with rows "
+                                 "that do: give a new --output file");
             bad = !r.well_formed || r.fields.size() != csv_columns || joined != csv_header;
             has_header_ = !bad;
             return;

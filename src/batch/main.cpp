@@ -112,8 +112,11 @@ int run_batch(const Options& options, bool stdout_closed, std::optional<Progress
     const std::string cwd = current_directory();
 
     ChildContext context;
-    context.program = absolute(options.program ? *options.program : program_beside_this_one(), cwd);
-    check_program(context.program);
+    context.run_program = options.run_program;
+    if (options.run_program) {
+        context.program = absolute(options.program ? *options.program : program_beside_this_one(), cwd);
+        check_program(context.program);
+    }
 
     // Every output is known to be writable before the first frame is measured.
     if (!options.output && stdout_closed) throw BatchError("standard output is closed; give --output FILE");

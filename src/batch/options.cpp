@@ -72,7 +72,11 @@ ParseOutcome parse_options(int argc, char** argv, Options& options) {
         ->type_name("FILE");
     app.add_option("-j,--jobs", jobs, "images measured at once (default: the cores available)")->type_name("N");
     app.add_option("--shard", shard, "measure only part K of N of the list (K from 1)")->type_name("K/N");
-    app.add_option("--program", options.program, "the anglerot to run (default: the one beside this program)")
+    app.add_flag("--run-program", options.run_program,
+                 "run the anglerot program on each plain grey map instead of measuring it with the same code in "
+                 "the worker (the assessment then measures it a second time)");
+    app.add_option("--program", options.program, "with --run-program, the anglerot to run (default: the one "
+                   "beside this program); implies --run-program")
         ->type_name("PATH");
     app.add_option("--report", options.report,
                    "once the batch is done, measure every image again and write an HTML page about it to FILE")
@@ -118,6 +122,7 @@ ParseOutcome parse_options(int argc, char** argv, Options& options) {
         return {ParseOutcome::Kind::usage_error, "--output needs a file name"};
     if (options.report && options.report->empty())
         return {ParseOutcome::Kind::usage_error, "--report needs a file name"};
+    if (options.program) options.run_program = true;
     if (options.jobs == 0) options.jobs = available_cores();
     return {};
 }

@@ -16,6 +16,7 @@ struct Options {
     unsigned jobs = 0;  // 0: one per core available to the process
     unsigned shard_k = 1;
     unsigned shard_n = 1;
+    bool run_program = false;  // --run-program, or --program given
     std::optional<std::string> program;
     bool recursive = false;
     std::optional<std::string> report;  // --report FILE.html

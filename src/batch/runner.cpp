@@ -8,7 +8,9 @@
 #include <cerrno>
 #include <optional>
 
+#include "batch/assessment_file.hpp"
 #include "batch/batch_error.hpp"
+#include "batch/batch_report.hpp"
 #include "batch/csv_output.hpp"
 #include "batch/outcome.hpp"
 #include "batch/progress.hpp"
@@ -28,6 +30,10 @@ struct Runner::Job {
     DiagnosticCollector diagnostic;
     std::optional<anglerot::report::AngleRecords> angles;  // with --report only
     Fingerprint measured;  // of the bytes the program was given
+    // With the program measuring, a worker assesses its frame afterwards:
+    // the child is then that worker, and this the program's own status.
+    bool assessing = false;
+    int program_status = 0;
 };
 
 Runner::Runner(const ChildContext& context, unsigned jobs, ScratchArea& scratch, CsvOutput& output,
@@ -96,11 +102,24 @@ void Runner::read_from(Job& job, int& fd, bool is_error) {
     }
 }
 
+bool Runner::start_assessment(Job& job) {
+    if (!context_.run_program || job.assessing || !WIFEXITED(job.wait_status) || WEXITSTATUS(job.wait_status) != 0 ||
+        signals_.stop_signal() != 0 || scratch_.has_assessment(job.directory))
+        return false;
+    job.program_status = job.wait_status;
+    job.child.pid = start_assessor(context_, scratch_.path() + "/" + job.directory);
+    job.assessing = true;
+    job.ended = false;
+    return true;
+}
+
 void Runner::finish(Job& job) {
-    // A child killed while the batch stops was not measured: no row, it is
-    // measured again by the next run.
+    // A child killed while the batch stops was not measured (nor assessed): no
+    // row, it is measured again by the next run.
     const bool interrupted = signals_.stop_signal() != 0 && WIFSIGNALED(job.wait_status);
+    if (job.assessing) job.wait_status = job.program_status;
     Row row;
+    std::optional<AssessmentRecord> assessment;
     if (!interrupted) {
         job.output.finish();
         row.file = (*images_)[job.index];
@@ -114,6 +133,15 @@ void Runner::finish(Job& job) {
         row.mtime = job.measured.mtime;
         row.content_hash = job.measured.content_hash;
         row.version = std::string("anglerot ") + ANGLEROT_VERSION;
+        // Only a measured angle is assessed.
+        if (row.status == "0") assessment = parse_assessment(scratch_.read_assessment(job.directory));
+        if (assessment) {
+            row.range_low = assessment->fields.range_low;
+            row.range_high = assessment->fields.range_high;
+            row.fit_angle = assessment->fields.fit_angle;
+            row.fit_error = assessment->fields.fit_error;
+            row.warnings = assessment->fields.warnings;
+        }
     }
     scratch_.discard(job.directory);
     job.directory.clear();
@@ -123,8 +151,15 @@ void Runner::finish(Job& job) {
     if (output_.to_terminal()) progress_.clear();
     output_.write_row(row);
     if (report_rows_ != nullptr) {
-        (*report_rows_)[job.index] = {row.file, row.status, row.angle,      row.trials,
-                                      row.column, row.diagnostic, true, job.angles->take()};
+        anglerot::report::ImageRow& r = (*report_rows_)[job.index];
+        r = report_row(row);
+        r.has_records = true;
+        r.printed_angles = job.angles->take();
+        if (assessment) {
+            r.trace = std::move(assessment->trace);
+            r.width = assessment->width;
+            r.height = assessment->height;
+        }
     }
     ++summary_.measured;
     if (row.status != "0") ++summary_.failed;
@@ -182,7 +217,7 @@ RunSummary Runner::run(const std::vector<std::string>& images, const std::vector
         }
         for (auto it = running_.begin(); it != running_.end();) {
             Job& job = **it;
-            if (job.ended && job.child.out_fd < 0 && job.child.err_fd < 0) {
+            if (job.ended && job.child.out_fd < 0 && job.child.err_fd < 0 && !start_assessment(job)) {
                 finish(job);
                 it = running_.erase(it);
             } else {

@@ -48,6 +48,9 @@ class Runner {
     void stop_all();
     void reap();
     void read_from(Job& job, int& fd, bool is_error);
+    // Starts the worker that assesses what the program measured, when it is
+    // due; false when the job is done.
+    bool start_assessment(Job& job);
     void finish(Job& job);
 
     const ChildContext& context_;

@@ -1,5 +1,7 @@
 #include "batch/scratch.hpp"
 
+#include "batch/assessment_file.hpp"
+
 #include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
@@ -164,10 +166,38 @@ std::string ScratchArea::read_result(const std::string& name) const {
     return text;
 }
 
+std::string ScratchArea::read_assessment(const std::string& name) const {
+    // A trace of every turn the search can make takes well under this.
+    constexpr std::size_t cap = 1 << 20;
+    const int fd = openat(fd_, (name + "/" + assessment_file_name).c_str(),
+                          O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return {};
+    std::string text;
+    char buffer[65536];
+    for (;;) {
+        const ssize_t n = read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        text.append(buffer, static_cast<std::size_t>(n));
+        if (text.size() > cap) {
+            text.clear();
+            break;
+        }
+    }
+    close(fd);
+    return text;
+}
+
+bool ScratchArea::has_assessment(const std::string& name) const {
+    return faccessat(fd_, (name + "/" + assessment_file_name).c_str(), F_OK, AT_SYMLINK_NOFOLLOW) == 0;
+}
+
 void ScratchArea::discard(const std::string& name) noexcept {
     if (name.empty() || name.find('/') != std::string::npos) return;
-    // What the program leaves: rota.in and the link. Anything else, the long way.
+    // What the worker leaves: rota.in, its assessment and the link. Anything
+    // else, the long way.
     unlinkat(fd_, (name + "/rota.in").c_str(), 0);
+    unlinkat(fd_, (name + "/" + assessment_file_name).c_str(), 0);
     unlinkat(fd_, (name + "/rotain.pgm").c_str(), 0);
     if (unlinkat(fd_, name.c_str(), AT_REMOVEDIR) != 0 && errno != ENOENT) remove_tree(fd_, name.c_str());
 }

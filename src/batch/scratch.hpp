@@ -43,6 +43,10 @@ class ScratchArea {
     // The first line of the image directory's rota.in (at most a few hundred
     // bytes); empty when there is none.
     std::string read_result(const std::string& name) const;
+    // The worker's assessment file of the image directory, whole; empty when
+    // there is none (or when it is beyond any the worker writes).
+    std::string read_assessment(const std::string& name) const;
+    bool has_assessment(const std::string& name) const;
     // Removes an image directory and all it holds.
     void discard(const std::string& name) noexcept;
 

@@ -1,12 +1,15 @@
 #include "run/search.hpp"
 
 #include <bit>
+#include <new>
+#include <vector>
 #include <string_view>
 
 #include "analysis/arithmetic.hpp"
 #include "frame/connection.hpp"
 #include "frame/failure.hpp"
 #include "run/search_sequence.hpp"
+#include "run/search_trace.hpp"
 #include "run/turn_record.hpp"
 #include "text/record.hpp"
 #include "text/records.hpp"
@@ -18,19 +21,26 @@ namespace {
 
 using analysis::arithmetic::store_single;
 
-// The program's meaning of each step: its records and its stops.
+// The program's meaning of each step: its records and its stops; and, when
+// asked, every turn kept as it goes.
 struct RunSteps {
     void trial_begins(std::int32_t peak_column) {
+        ++trial;
         frame::Operation op(frame::main_source, 68);
         text::write_record(frame::standard_output(), {text::records::peak_column, peak_column});
     }
     void turning(float angle) { announce_turn(angle); }
-    void measured(float, std::int32_t, TurnKind) {}
+    void measured(float angle, std::int32_t peak, TurnKind kind) {
+        if (turns != nullptr) turns->push_back({angle, degrees(angle), peak, kind, trial});
+    }
     void counted(std::int32_t trials) {
         frame::Operation op(frame::main_source, 122);
         text::write_record(frame::standard_output(), {text::records::trial_count, trials});
     }
     [[noreturn]] void out_of_memory() { frame::memory_failure(); }
+
+    std::vector<TracedTurn>* turns = nullptr;  // reserved for every turn the search can make
+    std::int32_t trial = 0;
 };
 
 }  // namespace
@@ -82,6 +92,23 @@ void search(const image::Raster& source, std::int32_t width, std::int32_t height
     const SearchOutcome outcome = search_sequence(source, width, height, strip, rotated, steps);
     if (outcome.end != SearchEnd::result) frame::unmeasurable_input(end_text(outcome.end));
     text::write_result_file(outcome.degrees);
+}
+
+SearchTrace search_and_trace(const image::Raster& source, std::int32_t width, std::int32_t height,
+                             image::Raster& strip, image::Raster& rotated) {
+    SearchTrace trace;
+    // Taken before the first record, so that no push inside the search can be refused.
+    try {
+        trace.turns.reserve(max_turns);
+    } catch (const std::bad_alloc&) {
+        frame::memory_failure();
+    }
+    RunSteps steps;
+    steps.turns = &trace.turns;
+    trace.outcome = search_sequence(source, width, height, strip, rotated, steps);
+    if (trace.outcome.end != SearchEnd::result) frame::unmeasurable_input(end_text(trace.outcome.end));
+    text::write_result_file(trace.outcome.degrees);
+    return trace;
 }
 
 }  // namespace anglerot::run

@@ -1,8 +1,9 @@
-// The search traced turn by turn for a program of its own: the angles the
-// program turns through, what each turn measured, and the outcome, with
-// nothing printed and no stop.
+// The search traced turn by turn: the angles the program turns through, what
+// each turn measured, and the outcome; printed and stopped as the program
+// does, or for a program of its own with nothing printed and no stop.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -23,6 +24,15 @@ struct SearchTrace {
     SearchOutcome outcome;
     std::vector<TracedTurn> turns;
 };
+
+// Each trial turns once, and twice more when it probes.
+inline constexpr std::size_t max_turns = 3 * static_cast<std::size_t>(trial_capacity);
+
+// The program's search itself, records, rota.in and stops included, with
+// every turn kept: for a worker that measures as the program does and then
+// says more about the result.
+SearchTrace search_and_trace(const image::Raster& source, std::int32_t width, std::int32_t height,
+                             image::Raster& strip, image::Raster& rotated);
 
 // Runs the program's search on an image loaded into `source`; `strip` and
 // `rotated` are work rasters. Throws std::bad_alloc when storage is refused.

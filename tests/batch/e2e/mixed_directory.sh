@@ -49,7 +49,7 @@ if [ "$(id -u)" != 0 ]; then
   grep -av unreadable out.csv >o && mv o out.csv
 fi
 # The run's fields as by hand; the frame's identity after them.
-[ "$(head -n 1 out.csv)" = $'file,status,angle,trials,column,diagnostic,canonical_path,size,mtime,content_hash,version\r' ] ||
+[ "$(head -n 1 out.csv)" = $'file,status,angle,trials,column,diagnostic,canonical_path,size,mtime,content_hash,version,range_low,range_high,fit_angle,fit_error,warnings\r' ] ||
   complain "header: $(head -n 1 out.csv)"
 diff <("$CSV_DUMP" --run expected.csv) <("$CSV_DUMP" --run out.csv) >rows.diff || { complain "rows differ"; head -20 rows.diff; }
 

@@ -28,10 +28,11 @@ void write_file(const std::string& path, const std::string& text) {
 }
 
 const std::string header =
-    "file,status,angle,trials,column,diagnostic,canonical_path,size,mtime,content_hash,version\r\n";
+    "file,status,angle,trials,column,diagnostic,canonical_path,size,mtime,content_hash,version,"
+    "range_low,range_high,fit_angle,fit_error,warnings\r\n";
 const std::string two_rows = header +
-                             "a.pgm,0,-1.5040143,17,30,,/d/a.pgm,1,t,xxh3:1,v\r\n"
-                             "\"b\nc.pgm\",2,,,,\"x | \"\"y\"\"\",\"/d/b\nc.pgm\",,,,v\r\n";
+                             "a.pgm,0,-1.5040143,17,30,,/d/a.pgm,1,t,xxh3:1,v,-1.6,-1.4,-1.5,0.001,\r\n"
+                             "\"b\nc.pgm\",2,,,,\"x | \"\"y\"\"\",\"/d/b\nc.pgm\",,,,v,,,,,\r\n";
 
 TEST(CsvOutput, ANewFileGetsTheHeaderThenRows) {
     TempDir dir;
@@ -39,9 +40,9 @@ TEST(CsvOutput, ANewFileGetsTheHeaderThenRows) {
         CsvOutput out(dir / "out.csv");
         EXPECT_TRUE(out.done().empty());
         out.write_header_if_new();
-        out.write_row(Row{"a.pgm", "0", "-1.5040143", "17", "30", "", "", "", "", "", ""});
+        out.write_row(Row{"a.pgm", "0", "-1.5040143", "17", "30", "", "", "", "", "", "", "", "", "", "", "flat"});
     }
-    EXPECT_EQ(read_file(dir / "out.csv"), header + "a.pgm,0,-1.5040143,17,30,,,,,,\r\n");
+    EXPECT_EQ(read_file(dir / "out.csv"), header + "a.pgm,0,-1.5040143,17,30,,,,,,,,,,,flat\r\n");
 }
 
 TEST(CsvOutput, ResumesFromTheRowsThereAndCutsATornLastRow) {
@@ -73,9 +74,9 @@ TEST(CsvOutput, ResumesFromTheRowsThereAndCutsATornLastRow) {
                 EXPECT_TRUE(out.done().empty());
             }
             out.write_header_if_new();
-            out.write_row(Row{"g.pgm", "3", "", "", "", "z", "/d/g.pgm", "", "", "", "v"});
+            out.write_row(Row{"g.pgm", "3", "", "", "", "z", "/d/g.pgm", "", "", "", "v", "", "", "", "", ""});
         }
-        const std::string expected = (c.kept.empty() ? header : c.kept) + "g.pgm,3,,,,z,/d/g.pgm,,,,v\r\n";
+        const std::string expected = (c.kept.empty() ? header : c.kept) + "g.pgm,3,,,,z,/d/g.pgm,,,,v,,,,,\r\n";
         EXPECT_EQ(read_file(dir / "out.csv"), expected) << c.content;
     }
 }
@@ -85,8 +86,12 @@ TEST(CsvOutput, RefusesAFileThatIsNotItsOwnAndLeavesItAlone) {
         "name,size\r\nx,1\r\n",                            // another header
         header + "a.pgm,0,1.\r\n",                          // too few fields
         "file,status,angle,trials,column,diagnostic\r\na.pgm,0,1.,1,10,\r\n",  // rows without fingerprints
-        header + "a.pgm,zero,1.,1,10,,/a,,,,v\r\n",         // not a status
-        header + "\"a\"b.pgm,0,1.,1,10,,/a,,,,v\r\nc,0,,,,,/c,,,,v\r\n",  // broken quoting
+        // rows without the trust columns
+        "file,status,angle,trials,column,diagnostic,canonical_path,size,mtime,content_hash,version\r\n"
+        "a.pgm,0,1.,1,10,,/a,,,,v\r\n",
+        header + "a.pgm,0,1.,1,10,,/a,,,,v\r\n",             // the old row under the new header
+        header + "a.pgm,zero,1.,1,10,,/a,,,,v,,,,,\r\n",     // not a status
+        header + "\"a\"b.pgm,0,1.,1,10,,/a,,,,v,,,,,\r\nc,0,,,,,/c,,,,v,,,,,\r\n",  // broken quoting
     };
     for (const std::string& content : cases) {
         TempDir dir;
@@ -115,7 +120,7 @@ namespace batch {
 namespace {
 
 Row row_of(const std::string& name, const std::string& status, const std::string& hash) {
-    return Row{name + ".pgm", status, "", "", "", "", "/d/" + name + ".pgm", "1", "t", hash, "v"};
+    return Row{name + ".pgm", status, "", "", "", "", "/d/" + name + ".pgm", "1", "t", hash, "v", "", "", "", "", ""};
 }
 
 std::string text_of(const std::vector<Row>& rows) {

@@ -34,23 +34,30 @@ TEST(CsvRow, HeaderAndRowEndInCrLf) {
     std::string out;
     append_header(out);
     append_row(out, Row{"a.pgm", "0", "-1.5040143", "17", "30", "", "/f/a.pgm", "5", "2026-01-02T03:04:05.000000006Z",
-                        "xxh3:0123456789abcdef", "anglerot 1.0.0"});
-    append_row(out, Row{"b,c.pgm", "2", "", "", "", "x | y", "/f/b,c.pgm", "", "", "", "anglerot 1.0.0"});
-    // The six run columns first, as they always were; the identity after them.
+                        "xxh3:0123456789abcdef", "anglerot 1.0.0", "-1.5577294", "-1.4502993", "-1.4999", "0.0003",
+                        "wide-range;disagrees"});
+    append_row(out, Row{"b,c.pgm", "2", "", "", "", "x | y", "/f/b,c.pgm", "", "", "", "anglerot 1.0.0", "", "", "",
+                        "", ""});
+    // The six run columns first, as they always were; the identity after
+    // them, then how far the angle can be trusted.
     EXPECT_EQ(out,
-              "file,status,angle,trials,column,diagnostic,canonical_path,size,mtime,content_hash,version\r\n"
+              "file,status,angle,trials,column,diagnostic,canonical_path,size,mtime,content_hash,version,"
+              "range_low,range_high,fit_angle,fit_error,warnings\r\n"
               "a.pgm,0,-1.5040143,17,30,,/f/a.pgm,5,2026-01-02T03:04:05.000000006Z,xxh3:0123456789abcdef,"
-              "anglerot 1.0.0\r\n"
-              "\"b,c.pgm\",2,,,,x | y,\"/f/b,c.pgm\",,,,anglerot 1.0.0\r\n");
+              "anglerot 1.0.0,-1.5577294,-1.4502993,-1.4999,0.0003,wide-range;disagrees\r\n"
+              "\"b,c.pgm\",2,,,,x | y,\"/f/b,c.pgm\",,,,anglerot 1.0.0,,,,,\r\n");
 }
 
 std::vector<Row> awkward_rows() {
     return {
-        {"a,b.pgm", "0", "-1.5040143", "17", "30", "", "/x/a,b.pgm", "1", "t", "xxh3:1", "v"},
-        {"q\"uo\"te.pgm", "2", "", "", "", "At line 28 of file anglerot | Run-time error: x", "/q\"", "", "", "", "v"},
-        {"new\nline\r\n.pgm", "signal 9", "", "", "", "", "/new\nline\r\n.pgm", "0", "t", "h", "v"},
-        {"\xff\x80\xc3.pgm", "3", "", "0", "", "a \"quoted\" | b", "/\xff\x80\xc3.pgm", "", "", "", ""},
-        {"", "0", "1.", "1", "10", ",", "", "", "", "", ""},
+        {"a,b.pgm", "0", "-1.5040143", "17", "30", "", "/x/a,b.pgm", "1", "t", "xxh3:1", "v", "-2", "", "1", "0.5",
+         "open-range;disagrees"},
+        {"q\"uo\"te.pgm", "2", "", "", "", "At line 28 of file anglerot | Run-time error: x", "/q\"", "", "", "", "v", "",
+         "", "", "", ""},
+        {"new\nline\r\n.pgm", "signal 9", "", "", "", "", "/new\nline\r\n.pgm", "0", "t", "h", "v", "", "", "", "", ""},
+        {"\xff\x80\xc3.pgm", "3", "", "0", "", "a \"quoted\" | b", "/\xff\x80\xc3.pgm", "", "", "", "", "", "", "", "",
+         ""},
+        {"", "0", "1.", "1", "10", ",", "", "", "", "", "", "1.", "2.", "", "", "no-line"},
     };
 }
 
@@ -71,7 +78,8 @@ TEST(CsvParser, ReadsBackWhatWasWrittenWhateverTheChunks) {
         ASSERT_EQ(records.size(), awkward_rows().size() + 1) << "chunk " << chunk;
         EXPECT_EQ(records[0].fields,
                   (std::vector<std::string>{"file", "status", "angle", "trials", "column", "diagnostic",
-                                            "canonical_path", "size", "mtime", "content_hash", "version"}));
+                                            "canonical_path", "size", "mtime", "content_hash", "version",
+                                            "range_low", "range_high", "fit_angle", "fit_error", "warnings"}));
         for (std::size_t i = 0; i < awkward_rows().size(); ++i) {
             EXPECT_TRUE(records[i + 1].well_formed);
             EXPECT_EQ(records[i + 1].fields, fields_of(awkward_rows()[i])) << "row " << i << " chunk " << chunk;

@@ -1,0 +1,194 @@
+#include "batch/worker.hpp"
+
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "analysis/fp_environment.hpp"
+#include "batch/assessment_file.hpp"
+#include "formats/frame_file.hpp"
+#include "formats/frame_read.hpp"
+#include "frame/connection.hpp"
+#include "frame/failure.hpp"
+#include "frame/file_access.hpp"
+#include "image/loader.hpp"
+#include "image/raster.hpp"
+#include "image/read_image.hpp"
+#include "run/search_trace.hpp"
+#include "text/record.hpp"
+#include "text/records.hpp"
+#include "trust/assess.hpp"
+
+namespace batch {
+namespace {
+
+using namespace anglerot;
+
+constexpr const char* image_name = "rotain.pgm";
+
+[[noreturn]] void refuse(formats::Format format, std::string_view why) {
+    const std::string line = "Frame not read (" + std::string(formats::format_name(format)) + "): " +
+                             std::string(why) + "\n";
+    ssize_t ignored = write(2, line.data(), line.size());
+    (void)ignored;
+    _exit(status_refused_frame);
+}
+
+// The program's three rasters, each reserved or the program's memory stop.
+struct Rasters {
+    Rasters() {
+        reserve_or_fail(source);
+        reserve_or_fail(strip);
+        reserve_or_fail(rotated);
+    }
+    static void reserve_or_fail(const image::Raster& raster) {
+        if (!raster.reserved()) frame::memory_failure();
+    }
+    image::Raster source;
+    image::Raster strip{image::Raster::Layout::strip};
+    image::Raster rotated{image::Raster::Layout::strip};
+};
+
+// Best effort: a row without its assessment keeps the program's columns,
+// which matter more than a crash or a stop here.
+void leave_assessment(const image::Raster& source, std::int32_t width, std::int32_t height,
+                      const run::SearchTrace& trace) noexcept {
+    try {
+        const std::string text = assessment_text(width, height, trace, trust::assess(source, width, height, trace));
+        const int fd = open(assessment_file_name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd < 0) return;
+        std::size_t done = 0;
+        while (done < text.size()) {
+            const ssize_t n = write(fd, text.data() + done, text.size() - done);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) break;
+            done += static_cast<std::size_t>(n);
+        }
+        close(fd);
+    } catch (...) {
+    }
+}
+
+// The dispositions and mask the program would start with, then its own.
+void take_program_signals(const WorkerSignals& signals) {
+    sigaction(SIGPIPE, signals.pipe_action, nullptr);
+    sigaction(SIGXFSZ, signals.file_size_action, nullptr);
+    sigprocmask(SIG_SETMASK, signals.mask, nullptr);
+    // A refused write must end in a diagnostic, not in a silent signal death.
+    std::signal(SIGPIPE, SIG_IGN);
+    std::signal(SIGXFSZ, SIG_IGN);
+}
+
+// The format of rotain.pgm when it is a regular file that opens; `fd` stays
+// open for a frame format.
+formats::Format detect_frame(int& fd) {
+    fd = -1;
+    struct stat st {};
+    // A FIFO or a device is the program's to open: opening it here would
+    // take the one reader its writer waits for.
+    if (stat(image_name, &st) != 0 || !S_ISREG(st.st_mode)) return formats::Format::other;
+    fd = open(image_name, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) return formats::Format::other;
+    unsigned char head[16];
+    ssize_t n;
+    do n = pread(fd, head, sizeof head, 0);
+    while (n < 0 && errno == EINTR);
+    const formats::Format format =
+        n > 0 ? formats::detect(std::span<const unsigned char>(head, static_cast<std::size_t>(n)))
+              : formats::Format::other;
+    if (format == formats::Format::other) {
+        close(fd);
+        fd = -1;
+    }
+    return format;
+}
+
+// The program's run from its loading on, then the assessment.
+[[noreturn]] void search_and_assess(Rasters& r, std::int32_t width, std::int32_t height) {
+    const run::SearchTrace trace = run::search_and_trace(r.source, width, height, r.strip, r.rotated);
+    leave_assessment(r.source, width, height, trace);
+    frame::normal_stop();
+}
+
+[[noreturn]] void measure_decoded(formats::Format format, int fd) {
+    struct stat st {};
+    if (fstat(fd, &st) != 0) refuse(format, std::strerror(errno));
+    const auto size = static_cast<std::size_t>(st.st_size);
+    // All pages at once: one fault per page costs more than the decoding.
+    void* mapped = mmap(nullptr, size, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
+    if (mapped == MAP_FAILED) refuse(format, std::string("cannot be mapped: ") + std::strerror(errno));
+    close_range(3, ~0U, 0);
+    analysis::set_fp_environment();
+    frame::hold_standard_descriptors();
+    auto r = std::make_unique<Rasters>();
+    const formats::FrameRead read =
+        formats::read_frame(std::span<const unsigned char>(static_cast<const unsigned char*>(mapped), size), r->source);
+    if (!read.ok()) refuse(format, read.refusal);
+    {
+        // The program's progress record once the header is read.
+        frame::Operation op(frame::main_source, 49);
+        text::write_record(frame::standard_output(), {text::records::reading});
+    }
+    search_and_assess(*r, read.width, read.height);
+}
+
+}  // namespace
+
+void measure_in_worker(const WorkerSignals& signals) {
+    int fd = -1;
+    const formats::Format format = detect_frame(fd);
+    // From here on this child is the measuring program: the batch's own
+    // descriptors (the exec report pipe among them) and signal set-up go.
+    take_program_signals(signals);
+    if (format != formats::Format::other) measure_decoded(format, fd);
+    close_range(3, ~0U, 0);
+    analysis::set_fp_environment();
+    frame::hold_standard_descriptors();
+    auto r = std::make_unique<Rasters>();
+    const image::ImageSize size = image::load(r->source);
+    search_and_assess(*r, size.width, size.height);
+}
+
+void measure_decoded_frame(const WorkerSignals& signals) {
+    int fd = -1;
+    const formats::Format format = detect_frame(fd);
+    if (format == formats::Format::other) return;
+    take_program_signals(signals);
+    measure_decoded(format, fd);
+}
+
+void assess_measured_frame() {
+    analysis::set_fp_environment();
+    try {
+        image::Raster source;
+        image::Raster strip(image::Raster::Layout::strip);
+        image::Raster rotated(image::Raster::Layout::strip);
+        if (!source.reserved() || !strip.reserved() || !rotated.reserved()) _exit(0);
+        std::int32_t width = 0, height = 0;
+        bool read = false;
+        const formats::FileRead frame = formats::read_frame_file(image_name, source);
+        if (frame.format != formats::Format::other) {
+            read = frame.read.ok();
+            width = frame.read.width;
+            height = frame.read.height;
+        } else {
+            const image::ImageRead plain = image::read_image(image_name, source);
+            read = plain.ok();
+            width = plain.size.width;
+            height = plain.size.height;
+        }
+        if (read) leave_assessment(source, width, height, run::trace_search(source, width, height, strip, rotated));
+    } catch (...) {
+    }
+    _exit(0);
+}
+
+}  // namespace batch
