@@ -9,6 +9,7 @@
 #include <memory>
 #include <mutex>
 #include <new>
+#include <optional>
 #include <thread>
 
 #include "analysis/fp_environment.hpp"
@@ -31,7 +32,7 @@ void draw(Findings& f, image::Raster& source, image::Raster& strip, image::Raste
     p.thumbnail_uri = png_data_uri(p.thumbnail.picture);
     if (f.trace.outcome.end != run::SearchEnd::no_bright_column) {
         const int rows_per_pixel = (f.height + strip_picture_rows - 1) / strip_picture_rows;
-        // The search left its copy of the strip in `strip`.
+        run::copy_strip(source, run::strip_start(f.trace.outcome.peak_column), f.height, strip);
         p.strip_before = reduce(strip, 1, run::strip_width, f.height, 1, rows_per_pixel);
         p.strip_before_uri = png_data_uri(p.strip_before.picture);
         if (const run::TracedTurn* chosen = chosen_turn(f.trace)) {
@@ -47,6 +48,46 @@ void draw(Findings& f, image::Raster& source, image::Raster& strip, image::Raste
     f.pictures = std::move(p);
 }
 
+// The image as it is read now, for its pictures; empty when it cannot be.
+std::optional<std::string> read_for_pictures(const ImageRow& row, const Findings& f, image::Raster& source) {
+    struct stat st {};
+    if (stat(row.file.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return "it cannot be read as a file now";
+    const formats::FileRead frame = formats::read_frame_file(row.file.c_str(), source);
+    image::ImageSize size;
+    if (frame.format != formats::Format::other) {
+        if (!frame.read.ok()) return "reading it again failed: " + frame.read.refusal;
+        size = {frame.read.width, frame.read.height};
+    } else {
+        const image::ImageRead read = image::read_image(row.file.c_str(), source);
+        if (!read.ok()) return "reading it again failed: " + read.error;
+        size = read.size;
+    }
+    // The frame changed since it was measured: its pictures would belong to another search.
+    if (size.width != f.width || size.height != f.height) return "it has changed since it was measured";
+    return std::nullopt;
+}
+
+Findings with_trace(const ImageRow& row, bool detailed, image::Raster& source, image::Raster& strip,
+                    image::Raster& rotated) {
+    Findings f;
+    f.searched = true;
+    f.width = row.width;
+    f.height = row.height;
+    f.trace = *row.trace;
+    if (!detailed) return f;
+    // A failed read may have written any row; a good one, the image's.
+    int written_rows = image::capacity;
+    struct ZeroAfterwards {
+        image::Raster& raster;
+        const int& rows;
+        ~ZeroAfterwards() { raster.zero_rows(rows); }
+    } zero_afterwards{source, written_rows};
+    if (read_for_pictures(row, f, source)) return f;  // the section shows no pictures
+    written_rows = f.height;
+    draw(f, source, strip, rotated);
+    return f;
+}
+
 }  // namespace
 
 Findings recompute_one(const ImageRow& row, bool detailed, image::Raster& source, image::Raster& strip,
@@ -56,6 +97,8 @@ Findings recompute_one(const ImageRow& row, bool detailed, image::Raster& source
         f.why_not = "its run stopped before the search";
         return f;
     }
+    // Traced where it was measured: read again only for its pictures.
+    if (row.trace) return with_trace(row, detailed, source, strip, rotated);
     // Never open what is not a plain file now: a FIFO would wait for a writer.
     struct stat st {};
     if (stat(row.file.c_str(), &st) != 0) {
@@ -86,19 +129,16 @@ Findings recompute_one(const ImageRow& row, bool detailed, image::Raster& source
         written_rows = frame.read.height;
         f.width = frame.read.width;
         f.height = frame.read.height;
-        f.trace = run::trace_search(source, f.width, f.height, strip, rotated);
-        f.searched = true;
-        if (detailed) draw(f, source, strip, rotated);
-        return f;
+    } else {
+        const image::ImageRead read = image::read_image(row.file.c_str(), source);
+        if (!read.ok()) {
+            f.why_not = "reading it again failed at statement " + std::to_string(read.failed_at) + ": " + read.error;
+            return f;
+        }
+        written_rows = read.size.height;
+        f.width = read.size.width;
+        f.height = read.size.height;
     }
-    const image::ImageRead read = image::read_image(row.file.c_str(), source);
-    if (!read.ok()) {
-        f.why_not = "reading it again failed at statement " + std::to_string(read.failed_at) + ": " + read.error;
-        return f;
-    }
-    written_rows = read.size.height;
-    f.width = read.size.width;
-    f.height = read.size.height;
     f.trace = run::trace_search(source, f.width, f.height, strip, rotated);
     f.searched = true;
     if (detailed) draw(f, source, strip, rotated);

@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+
 #include "fixtures.hpp"
 
 namespace anglerot::report {
@@ -112,6 +116,45 @@ TEST(Recompute, GivesUpWhenAskedToStop) {
     EXPECT_EQ(asked, 2);  // after the second image, not after all six
     asked = 0;
     EXPECT_EQ(recompute(rows, std::vector<bool>(rows.size(), false), 2, [&] { return ++asked < 0; }).size(), rows.size());
+}
+
+}  // namespace
+}  // namespace anglerot::report
+
+namespace anglerot::report {
+namespace {
+
+// A row traced by the worker is not searched again: its trace is the search,
+// and the image is read only for the pictures, which are those of a search
+// made here.
+TEST(Recompute, ATracedRowIsReadOnlyForItsPictures) {
+    testing::Scratch scratch;
+    std::ifstream example(testing::source_path("examples/rotain.pgm"), std::ios::binary);
+    const std::string image =
+        scratch.write("slit.pgm", std::string(std::istreambuf_iterator<char>(example), std::istreambuf_iterator<char>()));
+    testing::Rasters rasters;
+    const ImageRow plain{image, "0", "", "", "", "", false, {}};
+    const Findings searched = rasters.measure(plain, true);
+    ASSERT_TRUE(searched.searched);
+
+    ImageRow traced = plain;
+    traced.trace = searched.trace;
+    traced.width = searched.width;
+    traced.height = searched.height;
+    expect_same(rasters.measure(traced, true), searched);
+
+    // Once the image is gone, the trace still stands; the pictures go.
+    ASSERT_EQ(std::remove(image.c_str()), 0);
+    const Findings gone = rasters.measure(traced, true);
+    EXPECT_TRUE(gone.searched);
+    EXPECT_EQ(gone.trace.turns.size(), searched.trace.turns.size());
+    EXPECT_FALSE(gone.pictures.has_value());
+    // Replaced by an image of another size: its pictures would belong to
+    // another search.
+    std::string other = "P2\n20 30\n255\n";
+    for (int i = 0; i < 20 * 30; ++i) other += "9\n";
+    scratch.write("slit.pgm", other);
+    EXPECT_FALSE(rasters.measure(traced, true).pictures.has_value());
 }
 
 }  // namespace
