@@ -14,6 +14,8 @@
 namespace batch {
 
 inline constexpr const char* assessment_file_name = "assessment";
+// Beside it, for --report: the pictures of the image (report/pictures.hpp).
+inline constexpr const char* pictures_file_name = "pictures";
 
 // The five CSV columns, as text.
 struct TrustFields {

@@ -64,8 +64,8 @@ void close_all(Pipe& p) {
     if (failure == 0 && chdir(directory) != 0) failure = errno;
     if (failure != 0) report_failure(report, failure);
     const WorkerSignals signals{&context.mask, &context.pipe_action, &context.file_size_action};
-    if (!context.run_program) measure_in_worker(signals);
-    measure_decoded_frame(signals);
+    if (!context.run_program) measure_in_worker(signals, context.pictures);
+    measure_decoded_frame(signals, context.pictures);
     exec_program(context, report, argv);
 }
 
@@ -128,7 +128,7 @@ pid_t start_assessor(const ChildContext& context, const std::string& directory) 
             _exit(127);
         close_range(3, ~0U, 0);
         sigprocmask(SIG_SETMASK, &context.mask, nullptr);
-        assess_measured_frame();
+        assess_measured_frame(context.pictures);
     }
     if (pid < 0) throw BatchError(system_message("cannot start a worker", errno));
     return pid;

@@ -16,6 +16,7 @@ struct ChildContext {
     // The program itself measures plain grey maps; otherwise the worker
     // does, with the program's own code.
     bool run_program = false;
+    bool pictures = false;  // the workers draw the report's pictures too
     sigset_t mask{};
     struct sigaction pipe_action {};
     struct sigaction file_size_action {};

@@ -113,6 +113,7 @@ int run_batch(const Options& options, bool stdout_closed, std::optional<Progress
 
     ChildContext context;
     context.run_program = options.run_program;
+    context.pictures = options.report.has_value();
     if (options.run_program) {
         context.program = absolute(options.program ? *options.program : program_beside_this_one(), cwd);
         check_program(context.program);

@@ -120,6 +120,7 @@ void Runner::finish(Job& job) {
     if (job.assessing) job.wait_status = job.program_status;
     Row row;
     std::optional<AssessmentRecord> assessment;
+    std::string pictures;
     if (!interrupted) {
         job.output.finish();
         row.file = (*images_)[job.index];
@@ -135,6 +136,7 @@ void Runner::finish(Job& job) {
         row.version = std::string("anglerot ") + ANGLEROT_VERSION;
         // Only a measured angle is assessed.
         if (row.status == "0") assessment = parse_assessment(scratch_.read_assessment(job.directory));
+        if (assessment && report_rows_ != nullptr) pictures = scratch_.keep_pictures(job.directory);
         if (assessment) {
             row.range_low = assessment->fields.range_low;
             row.range_high = assessment->fields.range_high;
@@ -159,6 +161,7 @@ void Runner::finish(Job& job) {
             r.trace = std::move(assessment->trace);
             r.width = assessment->width;
             r.height = assessment->height;
+            r.pictures_file = std::move(pictures);
         }
     }
     ++summary_.measured;

@@ -192,12 +192,19 @@ bool ScratchArea::has_assessment(const std::string& name) const {
     return faccessat(fd_, (name + "/" + assessment_file_name).c_str(), F_OK, AT_SYMLINK_NOFOLLOW) == 0;
 }
 
+std::string ScratchArea::keep_pictures(const std::string& name) {
+    const std::string kept = "pictures-" + std::to_string(next_pictures_++);
+    if (renameat(fd_, (name + "/" + pictures_file_name).c_str(), fd_, kept.c_str()) != 0) return {};
+    return path_ + "/" + kept;
+}
+
 void ScratchArea::discard(const std::string& name) noexcept {
     if (name.empty() || name.find('/') != std::string::npos) return;
     // What the worker leaves: rota.in, its assessment and the link. Anything
     // else, the long way.
     unlinkat(fd_, (name + "/rota.in").c_str(), 0);
     unlinkat(fd_, (name + "/" + assessment_file_name).c_str(), 0);
+    unlinkat(fd_, (name + "/" + pictures_file_name).c_str(), 0);
     unlinkat(fd_, (name + "/rotain.pgm").c_str(), 0);
     if (unlinkat(fd_, name.c_str(), AT_REMOVEDIR) != 0 && errno != ENOENT) remove_tree(fd_, name.c_str());
 }

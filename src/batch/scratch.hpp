@@ -47,6 +47,10 @@ class ScratchArea {
     // there is none (or when it is beyond any the worker writes).
     std::string read_assessment(const std::string& name) const;
     bool has_assessment(const std::string& name) const;
+    // Moves the worker's pictures out of the image directory into the
+    // scratch area, where they stay until the batch ends; returns their path,
+    // empty when there are none.
+    std::string keep_pictures(const std::string& name);
     // Removes an image directory and all it holds.
     void discard(const std::string& name) noexcept;
 
@@ -54,6 +58,7 @@ class ScratchArea {
     std::string path_;
     int fd_ = -1;
     unsigned long next_ = 0;
+    unsigned long next_pictures_ = 0;
 };
 
 }  // namespace batch

@@ -25,6 +25,7 @@
 #include "run/search_trace.hpp"
 #include "text/record.hpp"
 #include "text/records.hpp"
+#include "report/pictures.hpp"
 #include "trust/assess.hpp"
 
 namespace batch {
@@ -49,6 +50,9 @@ struct Rasters {
         reserve_or_fail(strip);
         reserve_or_fail(rotated);
     }
+    // For a caller that checks reserved() itself.
+    enum Quiet { quiet };
+    explicit Rasters(Quiet) {}
     static void reserve_or_fail(const image::Raster& raster) {
         if (!raster.reserved()) frame::memory_failure();
     }
@@ -57,22 +61,30 @@ struct Rasters {
     image::Raster rotated{image::Raster::Layout::strip};
 };
 
+bool write_new_file(const char* name, const std::string& text) {
+    const int fd = open(name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) return false;
+    std::size_t done = 0;
+    while (done < text.size()) {
+        const ssize_t n = write(fd, text.data() + done, text.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        done += static_cast<std::size_t>(n);
+    }
+    return close(fd) == 0 && done == text.size();
+}
+
 // Best effort: a row without its assessment keeps the program's columns,
-// which matter more than a crash or a stop here.
-void leave_assessment(const image::Raster& source, std::int32_t width, std::int32_t height,
-                      const run::SearchTrace& trace) noexcept {
+// which matter more than a crash or a stop here. A torn file is refused by
+// its reader.
+void leave_assessment(Rasters& r, std::int32_t width, std::int32_t height, const run::SearchTrace& trace,
+                      bool pictures) noexcept {
     try {
-        const std::string text = assessment_text(width, height, trace, trust::assess(source, width, height, trace));
-        const int fd = open(assessment_file_name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-        if (fd < 0) return;
-        std::size_t done = 0;
-        while (done < text.size()) {
-            const ssize_t n = write(fd, text.data() + done, text.size() - done);
-            if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) break;
-            done += static_cast<std::size_t>(n);
-        }
-        close(fd);
+        write_new_file(assessment_file_name,
+                       assessment_text(width, height, trace, trust::assess(r.source, width, height, trace)));
+        if (pictures)
+            write_new_file(pictures_file_name, report::picture_bytes(report::draw_pictures(
+                                                   r.source, width, height, trace, r.strip, r.rotated)));
     } catch (...) {
     }
 }
@@ -112,13 +124,13 @@ formats::Format detect_frame(int& fd) {
 }
 
 // The program's run from its loading on, then the assessment.
-[[noreturn]] void search_and_assess(Rasters& r, std::int32_t width, std::int32_t height) {
+[[noreturn]] void search_and_assess(Rasters& r, std::int32_t width, std::int32_t height, bool pictures) {
     const run::SearchTrace trace = run::search_and_trace(r.source, width, height, r.strip, r.rotated);
-    leave_assessment(r.source, width, height, trace);
+    leave_assessment(r, width, height, trace, pictures);
     frame::normal_stop();
 }
 
-[[noreturn]] void measure_decoded(formats::Format format, int fd) {
+[[noreturn]] void measure_decoded(formats::Format format, int fd, bool pictures) {
     struct stat st {};
     if (fstat(fd, &st) != 0) refuse(format, std::strerror(errno));
     const auto size = static_cast<std::size_t>(st.st_size);
@@ -137,41 +149,40 @@ formats::Format detect_frame(int& fd) {
         frame::Operation op(frame::main_source, 49);
         text::write_record(frame::standard_output(), {text::records::reading});
     }
-    search_and_assess(*r, read.width, read.height);
+    search_and_assess(*r, read.width, read.height, pictures);
 }
 
 }  // namespace
 
-void measure_in_worker(const WorkerSignals& signals) {
+void measure_in_worker(const WorkerSignals& signals, bool pictures) {
     int fd = -1;
     const formats::Format format = detect_frame(fd);
     // From here on this child is the measuring program: the batch's own
     // descriptors (the exec report pipe among them) and signal set-up go.
     take_program_signals(signals);
-    if (format != formats::Format::other) measure_decoded(format, fd);
+    if (format != formats::Format::other) measure_decoded(format, fd, pictures);
     close_range(3, ~0U, 0);
     analysis::set_fp_environment();
     frame::hold_standard_descriptors();
     auto r = std::make_unique<Rasters>();
     const image::ImageSize size = image::load(r->source);
-    search_and_assess(*r, size.width, size.height);
+    search_and_assess(*r, size.width, size.height, pictures);
 }
 
-void measure_decoded_frame(const WorkerSignals& signals) {
+void measure_decoded_frame(const WorkerSignals& signals, bool pictures) {
     int fd = -1;
     const formats::Format format = detect_frame(fd);
     if (format == formats::Format::other) return;
     take_program_signals(signals);
-    measure_decoded(format, fd);
+    measure_decoded(format, fd, pictures);
 }
 
-void assess_measured_frame() {
+void assess_measured_frame(bool pictures) {
     analysis::set_fp_environment();
     try {
-        image::Raster source;
-        image::Raster strip(image::Raster::Layout::strip);
-        image::Raster rotated(image::Raster::Layout::strip);
-        if (!source.reserved() || !strip.reserved() || !rotated.reserved()) _exit(0);
+        Rasters r(Rasters::quiet);
+        if (!r.source.reserved() || !r.strip.reserved() || !r.rotated.reserved()) _exit(0);
+        image::Raster& source = r.source;
         std::int32_t width = 0, height = 0;
         bool read = false;
         const formats::FileRead frame = formats::read_frame_file(image_name, source);
@@ -185,7 +196,7 @@ void assess_measured_frame() {
             width = plain.size.width;
             height = plain.size.height;
         }
-        if (read) leave_assessment(source, width, height, run::trace_search(source, width, height, strip, rotated));
+        if (read) leave_assessment(r, width, height, run::trace_search(source, width, height, r.strip, r.rotated), pictures);
     } catch (...) {
     }
     _exit(0);

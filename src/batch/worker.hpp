@@ -3,7 +3,8 @@
 // directory. It loads the frame (the program's own reading for a plain grey
 // map, a decoder for the formats instruments write), runs the program's own
 // search, records and stops, so that its output is the program's output for
-// the same values; then it leaves its assessment of the angle beside rota.in.
+// the same values; then it leaves its assessment of the angle beside rota.in,
+// and with `pictures` the report's pictures of the image.
 // On request the program itself measures, and a worker traces the search
 // afterwards.
 #include <signal.h>
@@ -22,16 +23,16 @@ struct WorkerSignals {
 
 // Called in the child, in its scratch directory, with descriptors 0 to 2 in
 // place. Measures rotain.pgm and never returns.
-[[noreturn]] void measure_in_worker(const WorkerSignals& signals);
+[[noreturn]] void measure_in_worker(const WorkerSignals& signals, bool pictures);
 
 // The same with the program itself measuring a plain grey map: returns when
 // rotain.pgm is for the program (a plain grey map, anything unknown, anything
 // that is not a regular file or cannot be opened: the program says what is
 // wrong with it). A frame only the worker can decode is measured at once.
-void measure_decoded_frame(const WorkerSignals& signals);
+void measure_decoded_frame(const WorkerSignals& signals, bool pictures);
 
 // Once the program has measured rotain.pgm: traces the search of the same
 // frame, leaves the assessment and ends with status 0.
-[[noreturn]] void assess_measured_frame();
+[[noreturn]] void assess_measured_frame(bool pictures);
 
 }  // namespace batch

@@ -34,6 +34,8 @@ struct ImageRow {
     std::optional<run::SearchTrace> trace;
     std::int32_t width = 0;
     std::int32_t height = 0;
+    // The pictures the worker made of it, as a file; empty when it made none.
+    std::string pictures_file;
 };
 
 }  // namespace anglerot::report

@@ -6,6 +6,8 @@
 #include <cerrno>
 #include <cstring>
 #include <exception>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <mutex>
 #include <new>
@@ -13,39 +15,26 @@
 #include <thread>
 
 #include "analysis/fp_environment.hpp"
-#include "analysis/strip_turn.hpp"
 #include "formats/frame_file.hpp"
 #include "image/read_image.hpp"
 #include "report/consistency.hpp"
+#include "report/pictures.hpp"
 
 namespace anglerot::report {
 
 namespace {
 
-// Strip pictures are cut to about this many rows, so that a tall strip still
-// fits the page; the columns are widened on the page instead.
-constexpr int strip_picture_rows = 240;
-
 void draw(Findings& f, image::Raster& source, image::Raster& strip, image::Raster& rotated) {
-    Pictures p;
-    p.thumbnail = thumbnail(source, f.width, f.height);
-    p.thumbnail_uri = png_data_uri(p.thumbnail.picture);
-    if (f.trace.outcome.end != run::SearchEnd::no_bright_column) {
-        const int rows_per_pixel = (f.height + strip_picture_rows - 1) / strip_picture_rows;
-        run::copy_strip(source, run::strip_start(f.trace.outcome.peak_column), f.height, strip);
-        p.strip_before = reduce(strip, 1, run::strip_width, f.height, 1, rows_per_pixel);
-        p.strip_before_uri = png_data_uri(p.strip_before.picture);
-        if (const run::TracedTurn* chosen = chosen_turn(f.trace)) {
-            const run::Centre centre = run::turning_centre(f.width, f.height);
-            analysis::StripTurn turn;
-            turn.prepare(run::strip_width, f.height, centre.x, centre.y);
-            turn.turn(strip, chosen->angle, rotated);
-            p.strip_after = reduce(rotated, 1, run::strip_width, f.height, 1, rows_per_pixel, &p.strip_before.scale);
-            p.strip_after_uri = png_data_uri(p.strip_after.picture);
-            p.turned = true;
-        }
-    }
-    f.pictures = std::move(p);
+    f.pictures = draw_pictures(source, f.width, f.height, f.trace, strip, rotated);
+}
+
+// The pictures the worker made, kept in a file of the batch's scratch area.
+std::optional<Pictures> kept_pictures(const std::string& path) {
+    if (path.empty()) return std::nullopt;
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return std::nullopt;
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    return pictures_from_bytes(bytes);
 }
 
 // The image as it is read now, for its pictures; empty when it cannot be.
@@ -75,6 +64,7 @@ Findings with_trace(const ImageRow& row, bool detailed, image::Raster& source, i
     f.height = row.height;
     f.trace = *row.trace;
     if (!detailed) return f;
+    if ((f.pictures = kept_pictures(row.pictures_file))) return f;
     // A failed read may have written any row; a good one, the image's.
     int written_rows = image::capacity;
     struct ZeroAfterwards {

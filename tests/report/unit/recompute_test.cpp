@@ -1,6 +1,7 @@
 // Rasters reused from image to image give what fresh ones give: nothing of
 // one image leaks into the next, in any order.
 #include "report/recompute.hpp"
+#include "report/pictures.hpp"
 
 #include <gtest/gtest.h>
 
@@ -143,8 +144,18 @@ TEST(Recompute, ATracedRowIsReadOnlyForItsPictures) {
     traced.height = searched.height;
     expect_same(rasters.measure(traced, true), searched);
 
+    // Pictures kept as bytes come back as they were drawn, without the image;
+    // bytes that are not whole are not pictures.
+    ImageRow kept = traced;
+    kept.pictures_file = scratch.write("kept", picture_bytes(*searched.pictures));
+    const std::string torn = picture_bytes(*searched.pictures);
+    ImageRow cut = traced;
+    cut.pictures_file = scratch.write("cut", torn.substr(0, torn.size() - 1));
+
     // Once the image is gone, the trace still stands; the pictures go.
     ASSERT_EQ(std::remove(image.c_str()), 0);
+    expect_same(rasters.measure(kept, true), searched);
+    EXPECT_FALSE(rasters.measure(cut, true).pictures.has_value());
     const Findings gone = rasters.measure(traced, true);
     EXPECT_TRUE(gone.searched);
     EXPECT_EQ(gone.trace.turns.size(), searched.trace.turns.size());

@@ -1,0 +1,27 @@
+// The pictures of one measured image, made where the image is in memory and
+// kept as bytes until the page is written: a batch makes them in the worker
+// that measured the image, so the report never reads it again.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "image/raster.hpp"
+#include "report/findings.hpp"
+#include "run/search_trace.hpp"
+
+namespace anglerot::report {
+
+// The thumbnail, and the strip before and after the chosen trial's turn.
+// `strip` and `rotated` are work rasters; `source` holds the image.
+Pictures draw_pictures(const image::Raster& source, std::int32_t width, std::int32_t height,
+                       const run::SearchTrace& trace, image::Raster& strip, image::Raster& rotated);
+
+// The pictures as bytes, and back (the data URIs made again); empty when the
+// bytes are not whole.
+std::string picture_bytes(const Pictures& pictures);
+std::optional<Pictures> pictures_from_bytes(std::string_view bytes);
+
+}  // namespace anglerot::report
