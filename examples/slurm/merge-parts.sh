@@ -7,7 +7,13 @@ set -eu
 [ $# -ge 2 ] || { echo "usage: merge-parts.sh OUT PART..." >&2; exit 64; }
 out=$1
 shift
+header=$(head -n 1 "$1")
 for part in "$@"; do
+  # Parts written by different versions of the batch hold different columns.
+  if [ -s "$part" ] && [ "$(head -n 1 "$part")" != "$header" ]; then
+    echo "merge-parts.sh: $part has other columns than $1; measure it again with the same anglerot-batch" >&2
+    exit 1
+  fi
   if [ -s "$part" ] && [ "$(tail -c 1 "$part" | od -An -c | tr -d ' ')" != '\n' ]; then
     echo "merge-parts.sh: $part ends inside a row; run the array again to complete it" >&2
     exit 1

@@ -24,4 +24,12 @@ for n in 1 2 3 4 11 13; do
   rm -f part-*.csv
 done
 expect_no_scratch "shards"
+# A part written by an earlier batch, with fewer columns, is not merged in.
+"$BATCH" --shard 1/2 --from list --output part-1.csv
+printf 'file,status,angle,trials,column,diagnostic,canonical_path,size,mtime,content_hash,version\r\n' >part-2.csv
+printf 'images/slit-01.pgm,0,-1.,3,30,,/x,1,t,xxh3:1,anglerot 1.0.0\r\n' >>part-2.csv
+sh "$SOURCE/examples/slurm/merge-parts.sh" mixed.csv part-1.csv part-2.csv 2>stderr
+expect_status $? 1 "merging parts of two forms"
+grep -q "other columns" stderr || complain "merging parts of two forms: $(cat stderr)"
+[ ! -e mixed.csv ] || [ ! -s mixed.csv ] || complain "merging parts of two forms wrote $(wc -l <mixed.csv) lines"
 finish
