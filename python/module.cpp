@@ -2,12 +2,15 @@
 #include <anglerot/anglerot.hpp>
 
 #include <pybind11/numpy.h>
+#include <pybind11/stl.h>
 #include <pybind11/pybind11.h>
 
 #include <cstring>
+#include <optional>
 #include <limits>
 #include <memory>
 #include <utility>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -122,13 +125,16 @@ struct Result {
     py::array_t<float> turn_radians, turn_degrees;
     py::array_t<std::int32_t> turn_peaks, turn_trials;
     py::array_t<std::uint8_t> turn_kinds;
+    std::optional<double> range_low, range_high, fit_angle, fit_error;
+    std::string warnings;
 };
 
 Result to_python(const anglerot::Measurement& m) {
     const auto n = static_cast<py::ssize_t>(m.turns.size());
     Result r{static_cast<int>(m.status), m.diagnostic, m.angle, m.angle_text, m.rota_in, m.trials,
              m.brightest_column, m.chosen_trial, py::array_t<float>(n), py::array_t<float>(n),
-             py::array_t<std::int32_t>(n), py::array_t<std::int32_t>(n), py::array_t<std::uint8_t>(n)};
+             py::array_t<std::int32_t>(n), py::array_t<std::int32_t>(n), py::array_t<std::uint8_t>(n),
+             m.trust.range_low, m.trust.range_high, m.trust.fit_angle, m.trust.fit_error, m.trust.warnings};
     auto radians = r.turn_radians.mutable_unchecked<1>();
     auto degrees = r.turn_degrees.mutable_unchecked<1>();
     auto peaks = r.turn_peaks.mutable_unchecked<1>();
@@ -229,6 +235,15 @@ PYBIND11_MODULE(_core, m) {
         .def_readonly("turn_peaks", &Result::turn_peaks, "int32: the brightest column mean of each turned strip.")
         .def_readonly("turn_kinds", &Result::turn_kinds, "uint8: TRIAL, PROBE_AHEAD or PROBE_BEHIND.")
         .def_readonly("turn_trials", &Result::turn_trials, "int32: the trial each turn belongs to, from 1.")
+        .def_readonly("range_low", &Result::range_low,
+                      "Degrees: the low end of the bracket the search's peaks allow; None when open or no angle.")
+        .def_readonly("range_high", &Result::range_high,
+                      "Degrees: the high end of that bracket; None when open or no angle.")
+        .def_readonly("fit_angle", &Result::fit_angle,
+                      "Degrees: an independent straight-line fit of the bright feature; None without one.")
+        .def_readonly("fit_error", &Result::fit_error, "Degrees: the fit's standard error; None without a fit.")
+        .def_readonly("warnings", &Result::warnings,
+                      "Words joined by ';' (column-at-edge, flat, open-range, wide-range, no-line, disagrees).")
         .def("__repr__", [](const Result& r) {
             return "<anglerot.Measurement angle=" + r.angle_text + " trials=" + std::to_string(r.trials) +
                    " brightest_column=" + std::to_string(r.brightest_column) + ">";

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -68,6 +69,22 @@ struct Turn {
     std::int32_t trial;  // the trial it belongs to, from 1
 };
 
+// How far the angle can be trusted, as anglerot-batch's last five columns say
+// it; all empty without a result.
+struct Trust {
+    // The bracket the search's own peaks allow, in degrees; an empty side is
+    // open: no turn on that side measured less than the chosen trial.
+    std::optional<float> range_low;
+    std::optional<float> range_high;
+    // A second, independent estimate of the same turn and its standard error,
+    // in degrees; empty when there is no line-like feature to fit.
+    std::optional<float> fit_angle;
+    std::optional<float> fit_error;
+    // Words joined by ';', empty when there is nothing to say: column-at-edge,
+    // flat, open-range, wide-range, no-line, disagrees.
+    std::string warnings;
+};
+
 struct Measurement {
     Status status = Status::ok;
     // What the program would print on standard error (empty after a result).
@@ -84,6 +101,7 @@ struct Measurement {
     std::int32_t brightest_column = 0;
     std::int32_t chosen_trial = 0;      // the trial whose angle is the result, from 1; 0 when none
     std::vector<Turn> turns;
+    Trust trust;
 
     bool ok() const { return status == Status::ok; }
 };

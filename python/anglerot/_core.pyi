@@ -1,5 +1,5 @@
 import os
-from typing import Final, Union
+from typing import Final, Optional, Union
 
 import numpy
 import numpy.typing
@@ -44,6 +44,16 @@ class Measurement:
     def turn_kinds(self) -> numpy.typing.NDArray[numpy.uint8]: ...
     @property
     def turn_trials(self) -> numpy.typing.NDArray[numpy.int32]: ...
+    @property
+    def range_low(self) -> Optional[float]: ...
+    @property
+    def range_high(self) -> Optional[float]: ...
+    @property
+    def fit_angle(self) -> Optional[float]: ...
+    @property
+    def fit_error(self) -> Optional[float]: ...
+    @property
+    def warnings(self) -> str: ...
 
 def measure(image: numpy.typing.ArrayLike) -> Measurement:
     """Measures a 2-D integer array (rows, columns) as anglerot measures rotain.pgm, bit for bit."""

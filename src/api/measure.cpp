@@ -11,6 +11,7 @@
 #include "api/fp_scope.hpp"
 #include "image/raster.hpp"
 #include "run/search_trace.hpp"
+#include "trust/assess.hpp"
 #include "text/real_format.hpp"
 
 namespace anglerot {
@@ -118,7 +119,13 @@ Measurement measure(const ImageView& view) {
     if (!source.reserved()) return out_of_memory();
     if (!in_place) place(view, source);
     try {
-        return from_trace(run::trace_search(source, view.width, view.height, strip, rotated));
+        const run::SearchTrace trace = run::trace_search(source, view.width, view.height, strip, rotated);
+        Measurement m = from_trace(trace);
+        if (m.ok()) {
+            const trust::Assessment a = trust::assess(source, view.width, view.height, trace);
+            m.trust = {a.bracket.low, a.bracket.high, a.fit.angle, a.fit.error, a.warnings};
+        }
+        return m;
     } catch (const std::bad_alloc&) {
         return out_of_memory();
     }
