@@ -78,7 +78,7 @@ int main(int argc, char** argv) {
     const std::string run_dir = dir + "/run";
     mkdir(run_dir.c_str(), 0700);
     const int run_fd = open(run_dir.c_str(), O_RDONLY | O_DIRECTORY);
-    batch::copy_with_fingerprint(argv[2], run_fd, "rotain.pgm");
+    anglerot::batch::copy_with_fingerprint(argv[2], run_fd, "rotain.pgm");
     std::vector<double> run, hash, copy, run_cpu, hash_cpu, copy_cpu;
     for (int r = 0; r < rounds; ++r) {
         double t = now();
@@ -86,13 +86,13 @@ int main(int argc, char** argv) {
         run.push_back(now() - t);
         t = now();
         double c = cpu_now();
-        const batch::Fingerprint f = batch::fingerprint_of(argv[2]);
+        const anglerot::batch::Fingerprint f = anglerot::batch::fingerprint_of(argv[2]);
         hash_cpu.push_back(cpu_now() - c);
         hash.push_back(now() - t);
         if (f.content_hash.empty()) return 1;
         t = now();
         c = cpu_now();
-        batch::copy_with_fingerprint(argv[2], dir_fd, "copy.pgm");
+        anglerot::batch::copy_with_fingerprint(argv[2], dir_fd, "copy.pgm");
         copy_cpu.push_back(cpu_now() - c);
         copy.push_back(now() - t);
         unlinkat(dir_fd, "copy.pgm", 0);

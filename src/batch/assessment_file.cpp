@@ -7,7 +7,7 @@
 
 #include "text/real_format.hpp"
 
-namespace batch {
+namespace anglerot::batch {
 namespace {
 
 using anglerot::run::SearchEnd;
@@ -141,4 +141,4 @@ std::optional<AssessmentRecord> parse_assessment(std::string_view text) {
     return r;
 }
 
-}  // namespace batch
+}  // namespace anglerot::batch

@@ -11,7 +11,7 @@
 #include "run/search_trace.hpp"
 #include "trust/assess.hpp"
 
-namespace batch {
+namespace anglerot::batch {
 
 inline constexpr const char* assessment_file_name = "assessment";
 // Beside it, for --report: the pictures of the image (report/pictures.hpp).
@@ -44,4 +44,4 @@ std::string assessment_text(std::int32_t width, std::int32_t height, const angle
 // Empty when the text is not a whole assessment (cut short, or not one).
 std::optional<AssessmentRecord> parse_assessment(std::string_view text);
 
-}  // namespace batch
+}  // namespace anglerot::batch

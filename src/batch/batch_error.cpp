@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-namespace batch {
+namespace anglerot::batch {
 
 std::string system_message(const std::string& what, int err) { return what + ": " + std::strerror(err); }
 
-}  // namespace batch
+}  // namespace anglerot::batch

@@ -4,7 +4,7 @@
 #include <stdexcept>
 #include <string>
 
-namespace batch {
+namespace anglerot::batch {
 
 struct BatchError : std::runtime_error {
     using std::runtime_error::runtime_error;
@@ -13,4 +13,4 @@ struct BatchError : std::runtime_error {
 // "what: <strerror(err)>", for messages about a failed system call.
 std::string system_message(const std::string& what, int err);
 
-}  // namespace batch
+}  // namespace anglerot::batch

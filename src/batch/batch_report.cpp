@@ -11,7 +11,7 @@
 #include "report/recompute.hpp"
 #include "report/report.hpp"
 
-namespace batch {
+namespace anglerot::batch {
 
 namespace {
 
@@ -96,4 +96,4 @@ bool write_batch_report(const std::string& report_path, const std::vector<std::s
     return true;
 }
 
-}  // namespace batch
+}  // namespace anglerot::batch

@@ -9,7 +9,7 @@
 #include "batch/csv.hpp"
 #include "report/image_row.hpp"
 
-namespace batch {
+namespace anglerot::batch {
 
 // A CSV row as the report takes it: its fields, without records or trace.
 anglerot::report::ImageRow report_row(const Row& row);
@@ -25,4 +25,4 @@ bool write_batch_report(const std::string& report_path, const std::vector<std::s
                         const std::optional<std::string>& csv, unsigned jobs,
                         const std::function<bool()>& stop_requested);
 
-}  // namespace batch
+}  // namespace anglerot::batch

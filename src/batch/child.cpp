@@ -12,7 +12,7 @@
 
 extern char** environ;
 
-namespace batch {
+namespace anglerot::batch {
 namespace {
 
 struct Pipe {
@@ -141,4 +141,4 @@ void kill_and_reap(pid_t pid) noexcept {
     }
 }
 
-}  // namespace batch
+}  // namespace anglerot::batch

@@ -7,7 +7,7 @@
 
 #include <string>
 
-namespace batch {
+namespace anglerot::batch {
 
 // What every child starts from: the signal mask and the SIGPIPE and SIGXFSZ
 // dispositions the batch itself was given, before it changed its own.
@@ -40,4 +40,4 @@ pid_t start_assessor(const ChildContext& context, const std::string& directory);
 // Sends SIGKILL and waits; for a child that must not finish (a stop, a failure).
 void kill_and_reap(pid_t pid) noexcept;
 
-}  // namespace batch
+}  // namespace anglerot::batch

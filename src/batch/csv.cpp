@@ -2,7 +2,7 @@
 
 #include <array>
 
-namespace batch {
+namespace anglerot::batch {
 
 void append_field(std::string& out, std::string_view field) {
     if (field.find_first_of(",\"\r\n") == std::string_view::npos) {
@@ -19,41 +19,68 @@ void append_field(std::string& out, std::string_view field) {
 
 namespace {
 
-// Every column of a row, in order: the one list the header follows.
-std::array<std::string Row::*, csv_columns> columns() {
-    return {&Row::file,      &Row::status,     &Row::angle,     &Row::trials,       &Row::column,  &Row::diagnostic,
-            &Row::canonical_path, &Row::size,  &Row::mtime,     &Row::content_hash, &Row::version, &Row::range_low,
-            &Row::range_high, &Row::fit_angle, &Row::fit_error, &Row::warnings};
-}
+struct Column {
+    std::string_view name;
+    std::string Row::*field;
+};
+
+// Every column of a row, in order: the one list the header and the rows follow.
+constexpr std::array<Column, csv_columns> columns{{
+    {"file", &Row::file},
+    {"status", &Row::status},
+    {"angle", &Row::angle},
+    {"trials", &Row::trials},
+    {"column", &Row::column},
+    {"diagnostic", &Row::diagnostic},
+    {"canonical_path", &Row::canonical_path},
+    {"size", &Row::size},
+    {"mtime", &Row::mtime},
+    {"content_hash", &Row::content_hash},
+    {"version", &Row::version},
+    {"range_low", &Row::range_low},
+    {"range_high", &Row::range_high},
+    {"fit_angle", &Row::fit_angle},
+    {"fit_error", &Row::fit_error},
+    {"warnings", &Row::warnings},
+}};
 
 }  // namespace
+
+const std::string& csv_header() {
+    static const std::string header = [] {
+        std::string out;
+        for (const Column& c : columns) out.append(out.empty() ? "" : ",").append(c.name);
+        return out;
+    }();
+    return header;
+}
 
 std::vector<std::string> row_fields(const Row& row) {
     std::vector<std::string> out;
     out.reserve(csv_columns);
-    for (const auto member : columns()) out.push_back(row.*member);
+    for (const Column& c : columns) out.push_back(row.*c.field);
     return out;
 }
 
 Row row_from_fields(const std::vector<std::string>& f) {
     Row row;
     std::size_t i = 0;
-    for (const auto member : columns()) row.*member = f.at(i++);
+    for (const Column& c : columns) row.*c.field = f.at(i++);
     return row;
 }
 
 void append_row(std::string& out, const Row& row) {
     bool first = true;
-    for (const auto member : columns()) {
+    for (const Column& c : columns) {
         if (!first) out.push_back(',');
         first = false;
-        append_field(out, row.*member);
+        append_field(out, row.*c.field);
     }
     out.append("\r\n");
 }
 
 void append_header(std::string& out) {
-    out.append(csv_header);
+    out.append(csv_header());
     out.append("\r\n");
 }
 
@@ -141,4 +168,4 @@ std::vector<CsvParser::Record> parse_csv(std::string_view text, bool* torn) {
     return records;
 }
 
-}  // namespace batch
+}  // namespace anglerot::batch

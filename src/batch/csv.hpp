@@ -8,14 +8,14 @@
 #include <string_view>
 #include <vector>
 
-namespace batch {
+namespace anglerot::batch {
 
 // The first six columns describe the run; the next five say which bytes it
-// measured; the last five how far its angle can be trusted.
-inline constexpr std::string_view csv_header =
-    "file,status,angle,trials,column,diagnostic,canonical_path,size,mtime,content_hash,version,"
-    "range_low,range_high,fit_angle,fit_error,warnings";
+// measured; the last five how far its angle can be trusted. Their names and
+// order are the table in csv.cpp.
 inline constexpr std::size_t csv_columns = 16;
+// The header line's fields joined by commas, without the line end.
+const std::string& csv_header();
 // What batches wrote before rows had fingerprints, and before they had the
 // trust columns: such files are refused, never mixed with rows of this form.
 inline constexpr std::string_view csv_header_without_fingerprints = "file,status,angle,trials,column,diagnostic";
@@ -90,4 +90,4 @@ class CsvParser {
 // reported through `torn`.
 std::vector<CsvParser::Record> parse_csv(std::string_view text, bool* torn = nullptr);
 
-}  // namespace batch
+}  // namespace anglerot::batch

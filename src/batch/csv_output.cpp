@@ -13,7 +13,7 @@
 #include "batch/batch_error.hpp"
 #include "batch/csv_rewrite.hpp"
 
-namespace batch {
+namespace anglerot::batch {
 namespace {
 
 long long now_ns() {
@@ -105,7 +105,7 @@ void CsvOutput::load_existing() {
                                  " was written by an earlier anglerot-batch, whose rows do not say how far their "
                                  "angles can be trusted (range, fit, warnings); its rows are not mixed with rows "
                                  "that do: give a new --output file");
-            bad = !r.well_formed || r.fields.size() != csv_columns || joined != csv_header;
+            bad = !r.well_formed || r.fields.size() != csv_columns || joined != csv_header();
             has_header_ = !bad;
             return;
         }
@@ -261,4 +261,4 @@ void CsvOutput::sync() {
     if (regular_ && fdatasync(fd_) != 0) throw BatchError(system_message("cannot write " + name_, errno));
 }
 
-}  // namespace batch
+}  // namespace anglerot::batch

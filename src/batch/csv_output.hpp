@@ -12,7 +12,7 @@
 
 #include "batch/csv.hpp"
 
-namespace batch {
+namespace anglerot::batch {
 
 class CsvOutput {
   public:
@@ -76,4 +76,4 @@ class CsvOutput {
     long long last_sync_ns_ = 0;
 };
 
-}  // namespace batch
+}  // namespace anglerot::batch

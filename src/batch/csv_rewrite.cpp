@@ -12,7 +12,7 @@
 
 #include "batch/batch_error.hpp"
 
-namespace batch {
+namespace anglerot::batch {
 namespace {
 
 std::string folder_of(const std::string& path) {
@@ -105,4 +105,4 @@ void check_folder_writable(const std::string& path, const std::string& what) {
     unlink(probe.c_str());
 }
 
-}  // namespace batch
+}  // namespace anglerot::batch

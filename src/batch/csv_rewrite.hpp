@@ -4,7 +4,7 @@
 // so that a crash at any moment leaves the old file or the new one.
 #include <string>
 
-namespace batch {
+namespace anglerot::batch {
 
 // The hidden name beside `path` that replacements of it start from.
 std::string replacement_prefix(const std::string& path);
@@ -23,4 +23,4 @@ void remove_abandoned_replacements(const std::string& path);
 // folder of `path`: `what` names the output in the message.
 void check_folder_writable(const std::string& path, const std::string& what);
 
-}  // namespace batch
+}  // namespace anglerot::batch

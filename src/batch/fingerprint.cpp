@@ -16,7 +16,7 @@
 
 #include "batch/batch_error.hpp"
 
-namespace batch {
+namespace anglerot::batch {
 namespace {
 
 constexpr std::size_t chunk = 1 << 20;
@@ -222,4 +222,4 @@ void drop_same_frames(std::vector<std::string>& list, std::vector<std::string>& 
     list.resize(kept);
 }
 
-}  // namespace batch
+}  // namespace anglerot::batch

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-namespace batch {
+namespace anglerot::batch {
 
 struct Fingerprint {
     std::string size;          // bytes, in decimal
@@ -33,4 +33,4 @@ std::optional<Fingerprint> copy_with_fingerprint(const std::string& source, int 
 // filled with the identity of each kept entry.
 void drop_same_frames(std::vector<std::string>& list, std::vector<std::string>& canonical, const std::string& cwd);
 
-}  // namespace batch
+}  // namespace anglerot::batch

@@ -3,7 +3,7 @@
 #include "batch/csv_output.hpp"
 #include "batch/fingerprint.hpp"
 
-namespace batch {
+namespace anglerot::batch {
 
 FramePlan plan_frames(const std::vector<std::string>& list, const std::vector<std::string>& canonical,
                       CsvOutput& output, bool retry_failed, const std::string& cwd) {
@@ -25,4 +25,4 @@ FramePlan plan_frames(const std::vector<std::string>& list, const std::vector<st
     return plan;
 }
 
-}  // namespace batch
+}  // namespace anglerot::batch

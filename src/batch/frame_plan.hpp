@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-namespace batch {
+namespace anglerot::batch {
 
 class CsvOutput;
 
@@ -23,4 +23,4 @@ struct FramePlan {
 FramePlan plan_frames(const std::vector<std::string>& list, const std::vector<std::string>& canonical,
                       CsvOutput& output, bool retry_failed, const std::string& cwd);
 
-}  // namespace batch
+}  // namespace anglerot::batch

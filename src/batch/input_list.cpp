@@ -14,7 +14,7 @@
 #include "batch/batch_error.hpp"
 #include "formats/frame_read.hpp"
 
-namespace batch {
+namespace anglerot::batch {
 namespace {
 
 bool is_image_name(const std::string& name) {
@@ -165,4 +165,4 @@ std::vector<std::string> shard_of(const std::vector<std::string>& list, unsigned
     return part;
 }
 
-}  // namespace batch
+}  // namespace anglerot::batch

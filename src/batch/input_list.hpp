@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-namespace batch {
+namespace anglerot::batch {
 
 // The files of scanned directories that were not taken, by reason, so that
 // the batch can say what it left out.
@@ -47,4 +47,4 @@ void drop_duplicates(std::vector<std::string>& list);
 // k - 1 when divided by n. The n shards are disjoint and cover the list.
 std::vector<std::string> shard_of(const std::vector<std::string>& list, unsigned k, unsigned n);
 
-}  // namespace batch
+}  // namespace anglerot::batch

@@ -25,7 +25,7 @@
 
 namespace {
 
-using namespace batch;
+using namespace anglerot::batch;
 
 void say(const std::string& text) {
     const std::string line = "anglerot-batch: " + text + "\n";

@@ -9,7 +9,7 @@
 #error "ANGLEROT_VERSION comes from the project version in CMake"
 #endif
 
-namespace batch {
+namespace anglerot::batch {
 namespace {
 
 bool parse_unsigned(std::string_view text, unsigned& value) {
@@ -127,4 +127,4 @@ ParseOutcome parse_options(int argc, char** argv, Options& options) {
     return {};
 }
 
-}  // namespace batch
+}  // namespace anglerot::batch

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-namespace batch {
+namespace anglerot::batch {
 
 inline constexpr int exit_usage = 64;  // sysexits' EX_USAGE
 
@@ -35,4 +35,4 @@ ParseOutcome parse_options(int argc, char** argv, Options& options);
 // The number of cores this process may run on.
 unsigned available_cores();
 
-}  // namespace batch
+}  // namespace anglerot::batch

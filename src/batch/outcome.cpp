@@ -4,7 +4,7 @@
 
 #include "text/records.hpp"
 
-namespace batch {
+namespace anglerot::batch {
 namespace {
 
 // The records that matter are short; a longer line is never one of them.
@@ -82,4 +82,4 @@ std::string angle_text(std::string_view result_file) {
     return std::string(line);
 }
 
-}  // namespace batch
+}  // namespace anglerot::batch

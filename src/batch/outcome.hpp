@@ -7,7 +7,7 @@
 
 #include "report/angle_records.hpp"
 
-namespace batch {
+namespace anglerot::batch {
 
 // Follows standard output as it arrives, keeping only the first
 // "Colonne maximale=" record and the last record: memory stays small
@@ -52,4 +52,4 @@ std::string status_text(int wait_status);
 // The angle as rota.in holds it: its first line without the leading blank.
 std::string angle_text(std::string_view result_file);
 
-}  // namespace batch
+}  // namespace anglerot::batch

@@ -6,7 +6,7 @@
 #include <cmath>
 #include <cstdio>
 
-namespace batch {
+namespace anglerot::batch {
 
 double now_seconds() {
     timespec t{};
@@ -110,4 +110,4 @@ void Progress::finish(std::size_t done, std::size_t failed) {
     active_ = false;
 }
 
-}  // namespace batch
+}  // namespace anglerot::batch

@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <string>
 
-namespace batch {
+namespace anglerot::batch {
 
 // Seconds on the monotonic clock: the progress line's and --watch's intervals.
 double now_seconds();
@@ -51,4 +51,4 @@ class Progress {
     std::size_t failed_ = 0;
 };
 
-}  // namespace batch
+}  // namespace anglerot::batch

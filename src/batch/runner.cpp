@@ -18,7 +18,7 @@
 #include "batch/signals.hpp"
 #include "report/angle_records.hpp"
 
-namespace batch {
+namespace anglerot::batch {
 
 struct Runner::Job {
     std::size_t index = 0;
@@ -233,4 +233,4 @@ RunSummary Runner::run(const std::vector<std::string>& images, const std::vector
     return summary_;
 }
 
-}  // namespace batch
+}  // namespace anglerot::batch

@@ -10,7 +10,7 @@
 #include "batch/child.hpp"
 #include "report/image_row.hpp"
 
-namespace batch {
+namespace anglerot::batch {
 
 class CsvOutput;
 class Progress;
@@ -66,4 +66,4 @@ class Runner {
     const std::vector<std::string>* canonical_ = nullptr;
 };
 
-}  // namespace batch
+}  // namespace anglerot::batch

@@ -15,7 +15,7 @@
 
 #include "batch/batch_error.hpp"
 
-namespace batch {
+namespace anglerot::batch {
 
 std::string temporary_root() {
     const char* tmpdir = std::getenv("TMPDIR");
@@ -209,4 +209,4 @@ void ScratchArea::discard(const std::string& name) noexcept {
     if (unlinkat(fd_, name.c_str(), AT_REMOVEDIR) != 0 && errno != ENOENT) remove_tree(fd_, name.c_str());
 }
 
-}  // namespace batch
+}  // namespace anglerot::batch

@@ -8,7 +8,7 @@
 
 #include "batch/fingerprint.hpp"
 
-namespace batch {
+namespace anglerot::batch {
 
 inline constexpr const char* scratch_prefix = "anglerot-batch.";
 
@@ -61,4 +61,4 @@ class ScratchArea {
     unsigned long next_pictures_ = 0;
 };
 
-}  // namespace batch
+}  // namespace anglerot::batch

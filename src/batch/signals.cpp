@@ -7,7 +7,7 @@
 
 #include "batch/batch_error.hpp"
 
-namespace batch {
+namespace anglerot::batch {
 namespace {
 
 bool inherited_ignored(int sig) {
@@ -67,4 +67,4 @@ bool SignalWatch::drain() {
     return child_ended;
 }
 
-}  // namespace batch
+}  // namespace anglerot::batch

@@ -5,7 +5,7 @@
 // background job of a script), as a shell expects.
 #include <signal.h>
 
-namespace batch {
+namespace anglerot::batch {
 
 class SignalWatch {
   public:
@@ -32,4 +32,4 @@ class SignalWatch {
     sigset_t original_{};
 };
 
-}  // namespace batch
+}  // namespace anglerot::batch

@@ -23,7 +23,7 @@
 #include "batch/scratch.hpp"
 #include "batch/signals.hpp"
 
-namespace batch {
+namespace anglerot::batch {
 namespace {
 
 // The names a directory scan takes: *.pgm, hidden names left out (a writer's
@@ -211,4 +211,4 @@ int Watch::run() {
 
 int watch_folder(const WatchSetup& setup) { return Watch(setup).run(); }
 
-}  // namespace batch
+}  // namespace anglerot::batch

@@ -6,7 +6,7 @@
 #include <functional>
 #include <string>
 
-namespace batch {
+namespace anglerot::batch {
 
 class CsvOutput;
 class Progress;
@@ -30,4 +30,4 @@ struct WatchSetup {
 // Throws BatchError when the folder cannot be watched or a row not written.
 int watch_folder(const WatchSetup& setup);
 
-}  // namespace batch
+}  // namespace anglerot::batch

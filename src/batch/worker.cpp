@@ -28,7 +28,7 @@
 #include "report/pictures.hpp"
 #include "trust/assess.hpp"
 
-namespace batch {
+namespace anglerot::batch {
 namespace {
 
 using namespace anglerot;
@@ -202,4 +202,4 @@ void assess_measured_frame(bool pictures) {
     _exit(0);
 }
 
-}  // namespace batch
+}  // namespace anglerot::batch

@@ -9,7 +9,7 @@
 // afterwards.
 #include <signal.h>
 
-namespace batch {
+namespace anglerot::batch {
 
 inline constexpr int status_refused_frame = 5;
 
@@ -35,4 +35,4 @@ void measure_decoded_frame(const WorkerSignals& signals, bool pictures);
 // frame, leaves the assessment and ends with status 0.
 [[noreturn]] void assess_measured_frame(bool pictures);
 
-}  // namespace batch
+}  // namespace anglerot::batch

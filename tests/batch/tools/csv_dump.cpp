@@ -60,14 +60,14 @@ int main(int argc, char** argv) {
     while ((n = read(fd, buffer, sizeof buffer)) > 0) text.append(buffer, static_cast<std::size_t>(n));
     close(fd);
     bool torn = false;
-    const auto records = batch::parse_csv(text, &torn);
+    const auto records = anglerot::batch::parse_csv(text, &torn);
     int status = torn ? 1 : 0;
     if (torn) std::fprintf(stderr, "%s: torn last record\n", path);
     std::vector<std::string> lines;
     for (std::size_t r = 0; r < records.size(); ++r) {
         const auto& record = records[r];
         // --run reads the six run fields of any CSV, a hand-made one included.
-        const bool right_size = run_only ? record.fields.size() >= 6 : record.fields.size() == batch::csv_columns;
+        const bool right_size = run_only ? record.fields.size() >= 6 : record.fields.size() == anglerot::batch::csv_columns;
         if (!record.well_formed || !right_size) {
             std::fprintf(stderr, "%s: record %zu is malformed\n", path, r + 1);
             status = 1;

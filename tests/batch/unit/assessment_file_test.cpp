@@ -5,7 +5,7 @@
 #include <bit>
 #include <cstdlib>
 
-namespace batch {
+namespace anglerot::batch {
 namespace {
 
 using anglerot::run::SearchEnd;
@@ -76,4 +76,4 @@ TEST(AssessmentFile, RefusesWhatIsNotAWholeAssessment) {
 }
 
 }  // namespace
-}  // namespace batch
+}  // namespace anglerot::batch

@@ -8,7 +8,7 @@
 #include "batch/csv_output.hpp"
 #include "temp_dir.hpp"
 
-namespace batch {
+namespace anglerot::batch {
 namespace {
 
 std::string read_file(const std::string& path) {
@@ -114,9 +114,9 @@ TEST(CsvOutput, ARefusedWriteIsAnError) {
 }
 
 }  // namespace
-}  // namespace batch
+}  // namespace anglerot::batch
 
-namespace batch {
+namespace anglerot::batch {
 namespace {
 
 Row row_of(const std::string& name, const std::string& status, const std::string& hash) {
@@ -154,4 +154,4 @@ TEST(CsvOutput, OneRowPerFrameInTheOrderAsked) {
 }
 
 }  // namespace
-}  // namespace batch
+}  // namespace anglerot::batch

@@ -5,7 +5,7 @@
 
 #include "batch/csv.hpp"
 
-namespace batch {
+namespace anglerot::batch {
 namespace {
 
 TEST(CsvField, QuotesOnlyWhatNeedsIt) {
@@ -137,4 +137,4 @@ TEST(CsvParser, FlagsBrokenQuoting) {
 }
 
 }  // namespace
-}  // namespace batch
+}  // namespace anglerot::batch

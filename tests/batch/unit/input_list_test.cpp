@@ -10,7 +10,7 @@
 #include "batch/input_list.hpp"
 #include "temp_dir.hpp"
 
-namespace batch {
+namespace anglerot::batch {
 namespace {
 
 void touch(const std::string& path) { close(open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644)); }
@@ -152,9 +152,9 @@ TEST(Shard, ShardsAreDisjointOrderedAndCoverTheList) {
 }
 
 }  // namespace
-}  // namespace batch
+}  // namespace anglerot::batch
 
-namespace batch {
+namespace anglerot::batch {
 namespace {
 
 // CR LF line ends leave no CR in the names; a NUL-separated list keeps every
@@ -182,4 +182,4 @@ TEST(ReadList, LineEndsOfEitherKind) {
 }
 
 }  // namespace
-}  // namespace batch
+}  // namespace anglerot::batch

@@ -10,7 +10,7 @@
 #include "text/record.hpp"
 #include "text/records.hpp"
 
-namespace batch {
+namespace anglerot::batch {
 namespace {
 
 namespace records = anglerot::text::records;
@@ -149,4 +149,4 @@ TEST(Angle, AsTheResultFileHoldsItWithoutTheLeadingBlank) {
 }
 
 }  // namespace
-}  // namespace batch
+}  // namespace anglerot::batch

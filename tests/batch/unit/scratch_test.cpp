@@ -8,7 +8,7 @@
 #include "batch/scratch.hpp"
 #include "temp_dir.hpp"
 
-namespace batch {
+namespace anglerot::batch {
 namespace {
 
 bool exists(const std::string& path) {
@@ -96,4 +96,4 @@ TEST(ScratchArea, EachImageGetsAFreshDirectoryWithALinkAndLeavesNothing) {
 }
 
 }  // namespace
-}  // namespace batch
+}  // namespace anglerot::batch

@@ -8,7 +8,7 @@
 
 #include "batch/scratch.hpp"
 
-namespace batch {
+namespace anglerot::batch {
 
 class TempDir {
   public:
@@ -28,4 +28,4 @@ class TempDir {
     std::string path_;
 };
 
-}  // namespace batch
+}  // namespace anglerot::batch
