@@ -61,13 +61,23 @@ Histogram histogram_of(const std::vector<double>& values, std::size_t most_bins)
     return h;
 }
 
-std::vector<double> ticks_for(double low, double high, int target) {
+std::vector<double> ticks_for(double low, double high, int target, double least_step) {
     std::vector<double> ticks;
-    if (!(high > low)) {
+    if (!(high > low) || !std::isfinite(high - low)) {
         ticks.push_back(low);
         return ticks;
     }
-    const double step = round_step((high - low) / std::max(target, 1));
+    // Of the round steps, the one whose count of ticks comes nearest the
+    // target; on a tie the wider step.
+    const auto count = [&](double step) { return std::floor(high / step + 1e-9) - std::ceil(low / step - 1e-9) + 1; };
+    const double wanted = std::max(target, 1);
+    const double decade = std::floor(std::log10(high - low));
+    double step = std::max(std::pow(10.0, decade + 1), least_step);
+    for (double e = decade; e >= decade - std::ceil(std::log10(wanted)) - 1; --e)
+        for (double m : {5.0, 2.0, 1.0}) {
+            const double s = m * std::pow(10.0, e);
+            if (s >= least_step && std::fabs(count(s) - wanted) < std::fabs(count(step) - wanted)) step = s;
+        }
     // Each tick a whole multiple of the step, so that no error piles up.
     for (double k = std::ceil(low / step - 1e-9); k * step <= high + step * 1e-9; ++k)
         ticks.push_back(k == 0 ? 0.0 : k * step);

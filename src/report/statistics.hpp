@@ -35,7 +35,8 @@ struct Histogram {
 // last bin.
 Histogram histogram_of(const std::vector<double>& values, std::size_t most_bins = 40);
 
-// Round tick values covering [low, high], about `target` of them.
-std::vector<double> ticks_for(double low, double high, int target = 6);
+// Round tick values (1, 2 or 5 times a power of ten) within [low, high], as
+// many as comes nearest `target`, at least `least_step` apart (1 for counts).
+std::vector<double> ticks_for(double low, double high, int target = 6, double least_step = 0);
 
 }  // namespace anglerot::report

@@ -2,12 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include "fixtures.hpp"
+
 #include <numeric>
 
 namespace anglerot::report {
 namespace {
 
-ImageRow good(double angle) { return {"f", "0", std::to_string(angle), "17", "30", "", false, {}}; }
+ImageRow good(double angle) { return testing::row_of("f", "0", std::to_string(angle), "17", "30"); }
 
 std::size_t count(const std::vector<bool>& flags) { return static_cast<std::size_t>(std::count(flags.begin(), flags.end(), true)); }
 
