@@ -28,10 +28,14 @@ KindStyle style_of(run::TurnKind kind) {
     return {Mark::dot, "trial", "trial"};
 }
 
-// The side of a bracket as the legend says it.
-std::string bound_text(const std::string& field, const char* open) {
+// The bracket as the legend says it; an open side has no number.
+std::string bracket_text(const ImageRow& row) {
     double v;
-    return parse_number(field, v) ? field : std::string(open);
+    const bool low = parse_number(row.range_low, v), high = parse_number(row.range_high, v);
+    const std::string text = "range the peaks allow: ";
+    if (low && high) return text + row.range_low + " to " + row.range_high + " degrees";
+    if (high) return text + "up to " + row.range_high + " degrees (open below)";
+    return text + row.range_low + " degrees and up (open above)";
 }
 
 }  // namespace
@@ -84,15 +88,14 @@ std::string search_path_chart(const std::string& id, const Findings& f, const Im
                  {y_low - y_pad, y_high + y_pad * 2.5, "peak of the turned strip (column mean)", 1},
                  "Search path: angle of every turn against its peak");
     const bool bracketed = range_low || range_high;
-    const std::string bracket_text = "range the peaks allow: " + bound_text(row.range_low, "open below") + " to " +
-                                     bound_text(row.range_high, "open above") + " degrees";
+    const std::string bracket = bracketed ? bracket_text(row) : std::string();
     if (bracketed) {
         // An open side runs to the plot's edge.
         const double x0 = range_low ? plot.px(*range_low) : plot.left();
         const double x1 = range_high ? plot.px(*range_high) : plot.right();
         plot.add("<rect class=\"bracket\" x=\"" + coordinate(x0) + "\" y=\"" + coordinate(plot.top()) +
                  "\" width=\"" + coordinate(std::max(x1 - x0, 1.0)) + "\" height=\"" +
-                 coordinate(plot.bottom() - plot.top()) + "\"><title>" + bracket_text + "</title></rect>");
+                 coordinate(plot.bottom() - plot.top()) + "\"><title>" + bracket + "</title></rect>");
     }
     if (chosen != nullptr) {
         const double x0 = plot.px(chosen->degrees - tolerance), x1 = plot.px(chosen->degrees + tolerance);
@@ -133,7 +136,7 @@ std::string search_path_chart(const std::string& id, const Findings& f, const Im
                           "stopping tolerance: step of 1/height rad = " + tick_text(tolerance, tolerance / 100) +
                               " degrees, either side");
     }
-    if (bracketed) plot.legend_entry(Mark::square, "bracket", bracket_text);
+    if (bracketed) plot.legend_entry(Mark::square, "bracket", bracket);
     if (fit) plot.legend_entry(Mark::bar, "fit-at", fit_text);
     return plot.finish();
 }

@@ -11,12 +11,17 @@ namespace anglerot::report {
 namespace {
 
 // Ticks an axis aims at: enough to read a value off it between two of them.
-constexpr int horizontal_ticks = 7, vertical_ticks = 6;
+constexpr int horizontal_ticks = 6, vertical_ticks = 6;
 
 }  // namespace
 
 std::string tick_text(double value, double step) {
-    const int decimals = step > 0 ? std::clamp(static_cast<int>(-std::floor(std::log10(step) + 1e-9)), 0, 9) : 3;
+    int decimals = step > 0 ? std::clamp(static_cast<int>(-std::floor(std::log10(step) + 1e-9)), 0, 9) : 3;
+    // A step of 2.5 times a power of ten needs one decimal more.
+    if (step > 0) {
+        const double mantissa = step / std::pow(10.0, std::floor(std::log10(step) + 1e-9));
+        if (std::fabs(mantissa - 2.5) < 1e-9 && decimals < 9 && step < 10) ++decimals;
+    }
     char text[64];
     std::snprintf(text, sizeof text, "%.*f", decimals, value);
     std::string out = text;

@@ -39,6 +39,23 @@ TEST(Sampling, UnusualByFencesOfTheGoodRuns) {
     for (std::size_t i : {0, 1, 2, 3, 5, 13, 19}) EXPECT_EQ(plan.unusual[i], "") << i;
 }
 
+TEST(Sampling, AnImageWithWarningsStandsOutByThem) {
+    std::vector<ImageRow> rows(20, good(-1.5));
+    rows[2].warnings = "disagrees";
+    rows[5].warnings = "flat;open-range";
+    rows[5].angle = "3.0";  // and far off
+    rows[8].status = "3";   // a failure says so, whatever its words
+    rows[8].warnings = "no-line";
+    const DetailPlan plan = plan_details(rows, {6, 3});
+    EXPECT_EQ(plan.unusual[2], "warned disagrees");
+    EXPECT_EQ(plan.unusual[5], "warned flat, open-range; angle far from the batch's");
+    EXPECT_EQ(plan.unusual[8], "failed: status 3");
+    EXPECT_EQ(plan.unusual_count, 3u);
+    // A large batch gives them sections first.
+    EXPECT_EQ(plan.unusual_shown, 3u);
+    for (std::size_t i : {2, 5, 8}) EXPECT_TRUE(plan.detailed[i]) << i;
+}
+
 TEST(Sampling, LargeBatchKeepsTheUnusualAndAnEvenSample) {
     const struct {
         std::size_t images, failed, sections, unusual_limit;
