@@ -59,7 +59,7 @@ std::string angle_by_image_chart(const std::vector<ImageRow>& rows, const std::o
     const double open_low_y = failed_y - 7, open_high_y = plot.top();
     std::string dots, crosses, ranges, open_ranges, fits, fit_line;  // one path each for a large batch
     std::string marks;  // the angles and failures, drawn over the rest
-    std::size_t with_range = 0, with_fit = 0, with_open = 0;
+    std::size_t with_range = 0, with_fit = 0, with_open = 0, warned = 0;
     for (std::size_t i = 0; i < rows.size(); ++i) {
         const ImageRow& row = rows[i];
         double angle;
@@ -106,7 +106,10 @@ std::string angle_by_image_chart(const std::vector<ImageRow>& rows, const std::o
             else
                 fits += "M" + coordinate(x_px) + " " + coordinate(fit_y) + "h0";
         }
-        if (!row.warnings.empty()) title += "; warned " + escape_html(warning_list(row.warnings));
+        if (measured && !row.warnings.empty()) {
+            ++warned;
+            title += "; warned " + escape_html(warning_list(row.warnings));
+        }
         if (!single) {
             (measured ? dots : crosses) += "M" + coordinate(x_px) + " " + coordinate(y_px) + "h0";
             continue;
@@ -122,7 +125,7 @@ std::string angle_by_image_chart(const std::vector<ImageRow>& rows, const std::o
     plot.add(marks);
     if (!dots.empty()) plot.add("<path class=\"angle-many\" d=\"" + dots + "\"/>");
     if (!crosses.empty()) plot.add("<path class=\"failed-many\" d=\"" + crosses + "\"/>");
-    plot.legend_entry(Mark::dot, "angle", "angle in rota.in (outlined: the image has warnings)");
+    plot.legend_entry(Mark::dot, "angle", warned > 0 ? "angle in rota.in (outlined: the image has warnings)" : "angle in rota.in");
     if (with_range > 0)
         plot.legend_entry(Mark::bar, "range", "range the search's peaks allow" +
                                                   std::string(with_open > 0 ? " (dashed: open, no bound on that side)" : ""));

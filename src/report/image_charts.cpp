@@ -28,16 +28,6 @@ KindStyle style_of(run::TurnKind kind) {
     return {Mark::dot, "trial", "trial"};
 }
 
-// The bracket as the legend says it; an open side has no number.
-std::string bracket_text(const ImageRow& row) {
-    double v;
-    const bool low = parse_number(row.range_low, v), high = parse_number(row.range_high, v);
-    const std::string text = "range the peaks allow: ";
-    if (low && high) return text + row.range_low + " to " + row.range_high + " degrees";
-    if (high) return text + "up to " + row.range_high + " degrees (open below)";
-    return text + row.range_low + " degrees and up (open above)";
-}
-
 }  // namespace
 
 std::string angle_text(float degrees, const Findings& f, const ImageRow& row) {
@@ -52,6 +42,16 @@ std::string angle_text(float degrees, const Findings& f, const ImageRow& row) {
     for (const std::string* field : {&row.range_low, &row.range_high})
         if (parse_number(*field, v) && static_cast<float>(v) == degrees) return *field;
     return real_text(degrees);
+}
+
+std::string range_text(const ImageRow& row) {
+    // Only whole numbers are taken from the row, so the text needs no escaping.
+    double v;
+    const bool low = parse_number(row.range_low, v), high = parse_number(row.range_high, v);
+    if (low && high) return row.range_low + " to " + row.range_high + " degrees";
+    if (high) return "up to " + row.range_high + " degrees (open below)";
+    if (low) return row.range_low + " degrees and up (open above)";
+    return {};
 }
 
 std::string search_path_chart(const std::string& id, const Findings& f, const ImageRow& row) {
@@ -88,7 +88,7 @@ std::string search_path_chart(const std::string& id, const Findings& f, const Im
                  {y_low - y_pad, y_high + y_pad * 2.5, "peak of the turned strip (column mean)", 1},
                  "Search path: angle of every turn against its peak");
     const bool bracketed = range_low || range_high;
-    const std::string bracket = bracketed ? bracket_text(row) : std::string();
+    const std::string bracket = "range the peaks allow: " + range_text(row);
     if (bracketed) {
         // An open side runs to the plot's edge.
         const double x0 = range_low ? plot.px(*range_low) : plot.left();

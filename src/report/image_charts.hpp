@@ -14,6 +14,10 @@ namespace anglerot::report {
 // program prints.
 std::string angle_text(float degrees, const Findings& findings, const ImageRow& row);
 
+// The range the peaks allow, "-1.29 to -1.13 degrees", an open side said in
+// words; empty when the row has neither side.
+std::string range_text(const ImageRow& row);
+
 // Every turn's angle against the peak its turned strip measured: trials and
 // the two probes apart, the chosen trial ringed, the turns joined in order,
 // the stopping tolerance as a band around the chosen angle, the row's

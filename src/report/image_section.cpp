@@ -75,31 +75,26 @@ const char* warning_meaning(const std::string& word) {
 
 // The bracket, the fit and the warnings, as the row holds them.
 std::string trust_text(const ImageRow& row) {
-    double v;
-    const bool low = parse_number(row.range_low, v), high = parse_number(row.range_high, v);
-    const bool fit = parse_number(row.fit_angle, v), error = parse_number(row.fit_error, v);
     if (row.status != "0") return {};
+    if (!assessed(row)) return "<p class=\"trust\">The row holds no range, fit or warnings: it was written before them.</p>";
+    double v;
+    const bool fit = parse_number(row.fit_angle, v), error = parse_number(row.fit_error, v);
+    const std::string range = range_text(row);
     std::string out = "<p class=\"trust\">";
-    if (low || high)
-        out += "The peaks allow <span class=\"key-bracket\">" + (low ? row.range_low : std::string("anything")) +
-               " to " + (high ? row.range_high : std::string("anything")) + "</span> degrees" +
-               (low && high ? "" : " (open on a side: the search never saw the peak fall there)") + ". ";
+    if (!range.empty())
+        out += "The peaks allow <span class=\"key-bracket\">" + range + "</span>" +
+               (range.ends_with(")") ? ": the search never saw the peak fall on that side" : "") + ". ";
     else
         out += "No range: the search chose no trial. ";
     if (fit)
         out += "A line fitted to the bright feature gives <span class=\"key-fit\">" + row.fit_angle +
-               (error ? " &#177; " + row.fit_error : std::string()) + "</span> degrees. ";
+               (error ? " &#177; " + row.fit_error : std::string()) + " degrees</span>. ";
     else
         out += "No line-like feature to fit. ";
     if (row.warnings.empty()) return out + "No warning.</p>";
     out += "Warnings:</p><ul class=\"warnings\">";
-    for (std::size_t at = 0; at <= row.warnings.size();) {
-        std::size_t end = row.warnings.find(';', at);
-        if (end == std::string::npos) end = row.warnings.size();
-        const std::string word = row.warnings.substr(at, end - at);
+    for (const std::string& word : warning_words(row.warnings))
         out += "<li><b>" + escape_html(word) + "</b>: " + warning_meaning(word) + "</li>";
-        at = end + 1;
-    }
     return out + "</ul>";
 }
 

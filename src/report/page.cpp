@@ -31,31 +31,33 @@ std::string number(double v, double step, const std::map<double, std::string>& a
 
 // The measured images with and without warnings, and how often each word came.
 std::string warnings_table(const std::vector<ImageRow>& rows) {
-    std::size_t with = 0, without = 0;
+    std::size_t with = 0, without = 0, unassessed = 0;
     std::vector<std::pair<std::string, std::size_t>> words;  // in the order first met
     for (const ImageRow& row : rows) {
         if (row.status != "0") continue;
+        if (!assessed(row)) {
+            ++unassessed;
+            continue;
+        }
         if (row.warnings.empty()) {
             ++without;
             continue;
         }
         ++with;
-        for (std::size_t at = 0; at <= row.warnings.size();) {
-            std::size_t end = row.warnings.find(';', at);
-            if (end == std::string::npos) end = row.warnings.size();
-            const std::string word = row.warnings.substr(at, end - at);
+        for (const std::string& word : warning_words(row.warnings)) {
             const auto known = std::find_if(words.begin(), words.end(), [&](const auto& w) { return w.first == word; });
             if (known == words.end())
                 words.emplace_back(word, 1);
             else
                 ++known->second;
-            at = end + 1;
         }
     }
     std::string out = "<table class=\"warnings\"><thead><tr><th colspan=\"2\">images with an angle</th></tr></thead>"
                       "<tbody><tr><td>without a warning</td><td class=\"num\">" + std::to_string(without) +
                       "</td></tr><tr class=\"unusual\"><td>with warnings</td><td class=\"num\">" + std::to_string(with) +
                       "</td></tr>";
+    if (unassessed > 0)
+        out += "<tr><td>rows from before the warnings</td><td class=\"num\">" + std::to_string(unassessed) + "</td></tr>";
     for (const auto& [word, count] : words)
         out += "<tr><td class=\"word\">" + escape_html(word) + "</td><td class=\"num\">" + std::to_string(count) +
                "</td></tr>";

@@ -20,9 +20,21 @@ bool parse_number(const std::string& text, double& value) {
     return end == text.c_str() + text.size() && errno == 0 && std::isfinite(value);
 }
 
+bool assessed(const ImageRow& row) { return !row.fit_angle.empty() || !row.warnings.empty(); }
+
+std::vector<std::string> warning_words(const std::string& warnings) {
+    std::vector<std::string> words;
+    for (std::size_t at = 0; at < warnings.size();) {
+        const std::size_t end = std::min(warnings.find(';', at), warnings.size());
+        words.push_back(warnings.substr(at, end - at));
+        at = end + 1;
+    }
+    return words;
+}
+
 std::string warning_list(const std::string& warnings) {
     std::string out;
-    for (char c : warnings) out += c == ';' ? std::string(", ") : std::string(1, c);
+    for (const std::string& word : warning_words(warnings)) out += (out.empty() ? "" : ", ") + word;
     return out;
 }
 

@@ -89,6 +89,22 @@ TEST(Sampling, LargeBatchKeepsTheUnusualAndAnEvenSample) {
     }
 }
 
+TEST(Sampling, WarningWordsSplitAtSemicolons) {
+    const struct {
+        const char* field;
+        std::vector<std::string> words;
+        const char* list;
+    } cases[] = {
+        {"", {}, ""},
+        {"no-line", {"no-line"}, "no-line"},
+        {"column-at-edge;flat;open-range", {"column-at-edge", "flat", "open-range"}, "column-at-edge, flat, open-range"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(warning_words(c.field), c.words) << c.field;
+        EXPECT_EQ(warning_list(c.field), c.list) << c.field;
+    }
+}
+
 TEST(Sampling, NumbersAreWholeFields) {
     double v = 0;
     EXPECT_TRUE(parse_number("-1.5040143", v));

@@ -98,24 +98,28 @@ TEST(TrustMarks, SummaryCountsWarningsAndKeepsTheAnglesTexts) {
                                   trusted("-0.42971838", "-0.54", "-0.32", "-0.4301", ""),
                                   trusted("-0.5", "", "-0.4", "", "open-range;no-line"),
                                   trusted("-0.43", "-0.54", "-0.32", "-0.4302", ""),
+                                  // Kept from a CSV written before the trust columns.
+                                  testing::row_of("old-1.pgm", "0", "-0.6", "17", "30"),
+                                  testing::row_of("old-2.pgm", "0", "-0.15", "17", "30"),
                                   testing::row_of("bad.pgm", "3")};
-    rows[5].warnings = "no-line";  // a failed run's words are not counted
+    rows.back().warnings = "no-line";  // a failed run's words are not counted
     const std::vector<Findings> findings(rows.size());
     const std::string html = page(rows, findings, plan_details(rows), "1.0.0");
     const std::string summary = html.substr(0, html.find("<section id=\"plots\">"));
     const std::string table = summary.substr(summary.find("<table class=\"warnings\">"));
     EXPECT_EQ(all(table, "<td>([a-z ]+)</td><td class=\"num\">"),
-              (std::vector<std::string>{"without a warning", "with warnings"}));
-    EXPECT_EQ(all(table, "<td class=\"num\">([0-9]+)</td>"), (std::vector<std::string>{"2", "3", "1", "2", "1", "1"}));
+              (std::vector<std::string>{"without a warning", "with warnings", "rows from before the warnings"}));
+    EXPECT_EQ(all(table, "<td class=\"num\">([0-9]+)</td>"), (std::vector<std::string>{"2", "3", "2", "1", "2", "1", "1"}));
     EXPECT_EQ(all(table, "<td class=\"word\">([a-z-]+)</td>"),
               (std::vector<std::string>{"flat", "disagrees", "open-range", "no-line"}));
     // Smallest, median and largest are angles: their rota.in texts.
-    for (const char* text : {"<td class=\"num\">-0.5</td>", "<td class=\"num\">-0.42971846</td>",
-                             "<td class=\"num\">-0.21485928</td>"})
+    for (const char* text : {"<td class=\"num\">-0.6</td>", "<td class=\"num\">-0.42971846</td>",
+                             "<td class=\"num\">-0.15</td>"})
         EXPECT_NE(summary.find(text), std::string::npos) << text;
     // Every image with a warning stands out, saying which.
-    EXPECT_NE(summary.find("4 of 6 do"), std::string::npos);
+    EXPECT_NE(summary.find("4 of 8 do"), std::string::npos);
     EXPECT_NE(html.find("Stands out: warned flat, disagrees."), std::string::npos);
+    EXPECT_NE(html.find("The row holds no range, fit or warnings"), std::string::npos);
 }
 
 // The example, measured again, with a row whose angle is the chosen trial's
