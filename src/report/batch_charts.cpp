@@ -125,10 +125,12 @@ std::string angle_by_image_chart(const std::vector<ImageRow>& rows, const std::o
     plot.add(marks);
     if (!dots.empty()) plot.add("<path class=\"angle-many\" d=\"" + dots + "\"/>");
     if (!crosses.empty()) plot.add("<path class=\"failed-many\" d=\"" + crosses + "\"/>");
-    plot.legend_entry(Mark::dot, "angle", warned > 0 ? "angle in rota.in (outlined: the image has warnings)" : "angle in rota.in");
+    plot.legend_entry(Mark::dot, "angle",
+                      warned > 0 ? "angle in rota.in (outlined: the image has warnings)" : "angle in rota.in");
     if (with_range > 0)
-        plot.legend_entry(Mark::bar, "range", "range the search's peaks allow" +
-                                                  std::string(with_open > 0 ? " (dashed: open, no bound on that side)" : ""));
+        plot.legend_entry(Mark::bar, "range",
+                          std::string("range the search's peaks allow") +
+                              (with_open > 0 ? " (dashed: open, no bound on that side)" : ""));
     if (with_fit > 0) plot.legend_entry(Mark::diamond, "fit", "second estimate: a line fitted to the bright feature");
     plot.legend_entry(Mark::cross, "failed", "no angle (failed run)");
     if (spread) {

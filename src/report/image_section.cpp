@@ -76,7 +76,8 @@ const char* warning_meaning(const std::string& word) {
 // The bracket, the fit and the warnings, as the row holds them.
 std::string trust_text(const ImageRow& row) {
     if (row.status != "0") return {};
-    if (!assessed(row)) return "<p class=\"trust\">The row holds no range, fit or warnings: it was written before them.</p>";
+    if (!assessed(row))
+        return "<p class=\"trust\">The row holds no range, fit or warnings: it was written before them.</p>";
     double v;
     const bool fit = parse_number(row.fit_angle, v), error = parse_number(row.fit_error, v);
     const std::string range = range_text(row);

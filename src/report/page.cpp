@@ -57,7 +57,8 @@ std::string warnings_table(const std::vector<ImageRow>& rows) {
                       "</td></tr><tr class=\"unusual\"><td>with warnings</td><td class=\"num\">" + std::to_string(with) +
                       "</td></tr>";
     if (unassessed > 0)
-        out += "<tr><td>rows from before the warnings</td><td class=\"num\">" + std::to_string(unassessed) + "</td></tr>";
+        out += "<tr><td>rows from before the warnings</td><td class=\"num\">" + std::to_string(unassessed) +
+               "</td></tr>";
     for (const auto& [word, count] : words)
         out += "<tr><td class=\"word\">" + escape_html(word) + "</td><td class=\"num\">" + std::to_string(count) +
                "</td></tr>";
