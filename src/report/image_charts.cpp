@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "report/consistency.hpp"
+#include "report/sampling.hpp"
 #include "report/svg_plot.hpp"
 
 namespace anglerot::report {
@@ -29,7 +30,31 @@ KindStyle style_of(run::TurnKind kind) {
 
 }  // namespace
 
-std::string search_path_chart(const std::string& id, const Findings& f) {
+std::string angle_text(float degrees, const Findings& f, const ImageRow& row) {
+    // Only whole numbers are taken from the row, so the text needs no escaping.
+    double v;
+    // The chosen trial's record and rota.in can differ in the last bits of
+    // the same angle: both read as rota.in does.
+    const run::TracedTurn* chosen = chosen_turn(f.trace);
+    if (f.trace.outcome.end == run::SearchEnd::result && parse_number(row.angle, v) &&
+        (degrees == f.trace.outcome.degrees || (chosen != nullptr && degrees == chosen->degrees)))
+        return row.angle;
+    for (const std::string* field : {&row.range_low, &row.range_high})
+        if (parse_number(*field, v) && static_cast<float>(v) == degrees) return *field;
+    return real_text(degrees);
+}
+
+std::string range_text(const ImageRow& row) {
+    // Only whole numbers are taken from the row, so the text needs no escaping.
+    double v;
+    const bool low = parse_number(row.range_low, v), high = parse_number(row.range_high, v);
+    if (low && high) return row.range_low + " to " + row.range_high + " degrees";
+    if (high) return "up to " + row.range_high + " degrees (open below)";
+    if (low) return row.range_low + " degrees and up (open above)";
+    return {};
+}
+
+std::string search_path_chart(const std::string& id, const Findings& f, const ImageRow& row) {
     const run::SearchTrace& trace = f.trace;
     if (trace.turns.empty()) return {};
     const run::TracedTurn* chosen = chosen_turn(trace);
@@ -46,15 +71,44 @@ std::string search_path_chart(const std::string& id, const Findings& f) {
         x_low = std::min(x_low, chosen->degrees - tolerance);
         x_high = std::max(x_high, chosen->degrees + tolerance);
     }
+    const std::optional<double> range_low = number_in(row.range_low), range_high = number_in(row.range_high);
+    const std::optional<double> fit = number_in(row.fit_angle), fit_error = number_in(row.fit_error);
+    for (const std::optional<double>& v : {range_low, range_high}) {
+        if (!v) continue;
+        x_low = std::min(x_low, *v);
+        x_high = std::max(x_high, *v);
+    }
+    if (fit) {
+        const double e = fit_error.value_or(0);
+        x_low = std::min(x_low, *fit - e);
+        x_high = std::max(x_high, *fit + e);
+    }
     const double x_pad = std::max((x_high - x_low) / 20, 0.01), y_pad = std::max((y_high - y_low) / 10, 1.0);
     SvgPlot plot(id + "-search", 520, 300, {x_low - x_pad, x_high + x_pad, "angle turned through (degrees)"},
-                 {y_low - y_pad, y_high + y_pad * 2.5, "peak of the turned strip (column mean)"},
+                 {y_low - y_pad, y_high + y_pad * 2.5, "peak of the turned strip (column mean)", 1},
                  "Search path: angle of every turn against its peak");
+    const bool bracketed = range_low || range_high;
+    const std::string bracket = "range the peaks allow: " + range_text(row);
+    if (bracketed) {
+        // An open side runs to the plot's edge.
+        const double x0 = range_low ? plot.px(*range_low) : plot.left();
+        const double x1 = range_high ? plot.px(*range_high) : plot.right();
+        plot.add("<rect class=\"bracket\" x=\"" + coordinate(x0) + "\" y=\"" + coordinate(plot.top()) +
+                 "\" width=\"" + coordinate(std::max(x1 - x0, 1.0)) + "\" height=\"" +
+                 coordinate(plot.bottom() - plot.top()) + "\"><title>" + bracket + "</title></rect>");
+    }
     if (chosen != nullptr) {
         const double x0 = plot.px(chosen->degrees - tolerance), x1 = plot.px(chosen->degrees + tolerance);
         plot.add("<rect class=\"tolerance\" x=\"" + coordinate(x0) + "\" y=\"" + coordinate(plot.top()) +
                  "\" width=\"" + coordinate(std::max(x1 - x0, 1.0)) + "\" height=\"" +
                  coordinate(plot.bottom() - plot.top()) + "\"/>");
+    }
+    const std::string fit_text = "second estimate, a line fitted to the bright feature: " + row.fit_angle +
+                                 (fit_error ? " &#177; " + row.fit_error : std::string()) + " degrees";
+    if (fit) {
+        const std::string X = coordinate(plot.px(*fit));
+        plot.add("<path class=\"fit-at\" d=\"M" + X + " " + coordinate(plot.top()) + "V" + coordinate(plot.bottom()) +
+                 "\"><title>" + fit_text + "</title></path>");
     }
     std::string path;
     for (const run::TracedTurn& t : trace.turns)
@@ -65,11 +119,11 @@ std::string search_path_chart(const std::string& id, const Findings& f) {
         const KindStyle s = style_of(t.kind);
         plot.add(mark(s.shape, plot.px(t.degrees), plot.py(t.peak), 7, s.css_class,
                       "turn " + std::to_string(i + 1) + ", trial " + std::to_string(t.trial) + " (" + s.legend +
-                          "): " + real_text(t.degrees) + " degrees, peak " + std::to_string(t.peak)));
+                          "): " + angle_text(t.degrees, f, row) + " degrees, peak " + std::to_string(t.peak)));
     }
     if (chosen != nullptr)
         plot.add(mark(Mark::ring, plot.px(chosen->degrees), plot.py(chosen->peak), 15, "chosen",
-                      "chosen: trial " + std::to_string(chosen->trial) + ", " + real_text(chosen->degrees) +
+                      "chosen: trial " + std::to_string(chosen->trial) + ", " + angle_text(chosen->degrees, f, row) +
                           " degrees, peak " + std::to_string(chosen->peak)));
     for (run::TurnKind kind : {run::TurnKind::trial, run::TurnKind::probe_ahead, run::TurnKind::probe_behind}) {
         const KindStyle s = style_of(kind);
@@ -82,10 +136,12 @@ std::string search_path_chart(const std::string& id, const Findings& f) {
                           "stopping tolerance: step of 1/height rad = " + tick_text(tolerance, tolerance / 100) +
                               " degrees, either side");
     }
+    if (bracketed) plot.legend_entry(Mark::square, "bracket", bracket);
+    if (fit) plot.legend_entry(Mark::bar, "fit-at", fit_text);
     return plot.finish();
 }
 
-std::string marked_thumbnail(const std::string& id, const Findings& f) {
+std::string marked_thumbnail(const std::string& id, const Findings& f, const ImageRow& row) {
     const Pictures& p = *f.pictures;
     const double w = f.width, h = f.height;
     const run::SearchOutcome& o = f.trace.outcome;
@@ -123,15 +179,18 @@ std::string marked_thumbnail(const std::string& id, const Findings& f) {
         const double column = o.peak_column - 0.5;
         out += "<path class=\"column\" d=\"M" + C(column) + " 0V" + C(h) + "\"><title>brightest column " +
                std::to_string(o.peak_column) + "</title></path>";
-        if (o.end == run::SearchEnd::result) {
-            // Going down the image, a slit tilted by -angle drifts right by
-            // tan(-angle) columns a row.
-            const double drift = -std::tan(static_cast<double>(o.degrees) / degrees_per_radian);
-            const double reach = (y1 - y0) * 2;
-            out += "<path class=\"tilt\" d=\"M" + C(cx - drift * reach) + " " + C(cy - reach) + "L" +
-                   C(cx + drift * reach) + " " + C(cy + reach) + "\"><title>through the turning centre at the "
-                   "measured tilt</title></path>";
-        }
+        // Through the bright feature, where the brightest column crosses
+        // the middle row: going down the image, a slit tilted by -angle
+        // drifts right by tan(-angle) columns a row.
+        const auto tilted = [&](double degrees, const char* css_class, const std::string& title) {
+            const double drift = -std::tan(degrees / degrees_per_radian);
+            return "<path class=\"" + std::string(css_class) + "\" d=\"M" + C(column - drift * h / 2) + " 0L" +
+                   C(column + drift * h / 2) + " " + C(h) + "\"><title>" + title + "</title></path>";
+        };
+        if (o.end == run::SearchEnd::result)
+            out += tilted(o.degrees, "tilt", "the measured tilt, " + angle_text(o.degrees, f, row) + " degrees");
+        if (const std::optional<double> fit = number_in(row.fit_angle))
+            out += tilted(*fit, "fit-tilt", "the fitted line's tilt, " + row.fit_angle + " degrees");
         const double r = 6 / scale;
         out += "<path class=\"centre\" d=\"M" + C(cx - r) + " " + C(cy) + "H" + C(cx + r) + "M" + C(cx) + " " +
                C(cy - r) + "V" + C(cy + r) + "\"><title>turning centre</title></path>";

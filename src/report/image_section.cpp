@@ -3,6 +3,7 @@
 #include "report/consistency.hpp"
 #include "report/escape.hpp"
 #include "report/image_charts.hpp"
+#include "report/sampling.hpp"
 #include "report/svg_plot.hpp"
 
 namespace anglerot::report {
@@ -31,11 +32,12 @@ const char* kind_text(run::TurnKind kind) {
     return "";
 }
 
-std::string end_text(const run::SearchOutcome& o) {
+std::string end_text(const Findings& f, const ImageRow& row) {
+    const run::SearchOutcome& o = f.trace.outcome;
     switch (o.end) {
         case run::SearchEnd::result:
             return "chose trial " + std::to_string(o.chosen) + " of " + std::to_string(o.trials) + ": " +
-                   real_text(o.degrees) + " degrees";
+                   angle_text(o.degrees, f, row) + " degrees";
         case run::SearchEnd::no_bright_column: return "found no bright column and made no trial";
         case run::SearchEnd::no_convergence:
             return "did not converge in " + std::to_string(o.trials) + " trials";
@@ -45,7 +47,8 @@ std::string end_text(const run::SearchOutcome& o) {
     return "";
 }
 
-std::string turns_table(const run::SearchTrace& trace) {
+std::string turns_table(const Findings& f, const ImageRow& row) {
+    const run::SearchTrace& trace = f.trace;
     std::string out = "<details><summary>All " + std::to_string(trace.turns.size()) +
                       " turns</summary><table class=\"turns\"><thead><tr><th>turn</th><th>trial</th><th>kind</th>"
                       "<th>angle (degrees)</th><th>peak</th></tr></thead><tbody>";
@@ -53,10 +56,47 @@ std::string turns_table(const run::SearchTrace& trace) {
         const run::TracedTurn& t = trace.turns[i];
         const bool chosen = t.kind == run::TurnKind::trial && t.trial == trace.outcome.chosen;
         out += std::string(chosen ? "<tr class=\"chosen\">" : "<tr>") + "<td>" + std::to_string(i + 1) + "</td><td>" +
-               std::to_string(t.trial) + "</td><td>" + kind_text(t.kind) + "</td><td>" + real_text(t.degrees) +
+               std::to_string(t.trial) + "</td><td>" + kind_text(t.kind) + "</td><td>" + angle_text(t.degrees, f, row) +
                "</td><td>" + std::to_string(t.peak) + "</td></tr>";
     }
     return out + "</tbody></table></details>";
+}
+
+// What each warning word of the trust columns means.
+const char* warning_meaning(const std::string& word) {
+    if (word == "column-at-edge") return "the strip or the feature at the brightest column is cut by the image's edge";
+    if (word == "flat") return "no turn measured a higher peak than the image before any turn";
+    if (word == "open-range") return "on one side the search never saw the peak fall: the range is open there";
+    if (word == "wide-range") return "the range the peaks allow is wider than 0.5 degrees";
+    if (word == "no-line") return "no line-like feature to fit a second estimate to";
+    if (word == "disagrees") return "the fitted line lies outside the range by more than its errors allow";
+    return "not a word this report knows";
+}
+
+// The bracket, the fit and the warnings, as the row holds them.
+std::string trust_text(const ImageRow& row) {
+    if (row.status != "0") return {};
+    if (!assessed(row))
+        return "<p class=\"trust\">The row holds no range, fit or warnings: it was written before them.</p>";
+    double v;
+    const bool fit = parse_number(row.fit_angle, v), error = parse_number(row.fit_error, v);
+    const std::string range = range_text(row);
+    std::string out = "<p class=\"trust\">";
+    if (!range.empty())
+        out += "The peaks allow <span class=\"key-bracket\">" + range + "</span>" +
+               (range.ends_with(")") ? ": the search never saw the peak fall on that side" : "") + ". ";
+    else
+        out += "No range: the search chose no trial. ";
+    if (fit)
+        out += "A line fitted to the bright feature gives <span class=\"key-fit\">" + row.fit_angle +
+               (error ? " &#177; " + row.fit_error : std::string()) + " degrees</span>. ";
+    else
+        out += "No line-like feature to fit. ";
+    if (row.warnings.empty()) return out + "No warning.</p>";
+    out += "Warnings:</p><ul class=\"warnings\">";
+    for (const std::string& word : warning_words(row.warnings))
+        out += "<li><b>" + escape_html(word) + "</b>: " + warning_meaning(word) + "</li>";
+    return out + "</ul>";
 }
 
 }  // namespace
@@ -82,19 +122,19 @@ std::string image_section(std::size_t number, const std::string& id, const Image
     if (!row.column.empty()) out += "; brightest column " + escape_html(row.column);
     out += ".";
     if (!unusual.empty()) out += " <span class=\"unusual\">Stands out: " + escape_html(unusual) + ".</span>";
-    out += "</p>";
+    out += "</p>" + trust_text(row);
     if (!row.diagnostic.empty()) out += "<pre class=\"diagnostic\">" + escape_html(row.diagnostic) + "</pre>";
     if (!f.searched) {
         out += "<p class=\"note\">Not measured again: " + escape_html(f.why_not) + ".</p>";
         return out + "</section>";
     }
     out += "<p class=\"note\">Measured again: " + std::to_string(f.width) + " x " + std::to_string(f.height) +
-           " pixels; the search " + end_text(f.trace.outcome) + (row.has_records ? "; it agrees with the run's row and every angle the run printed."
+           " pixels; the search " + end_text(f, row) + (row.has_records ? "; it agrees with the run's row and every angle the run printed."
                                            : "; it agrees with the row (kept from an earlier run, whose printed angles are gone).") + "</p>";
     if (!f.pictures) return out + "</section>";
     const Pictures& p = *f.pictures;
     const run::SearchOutcome& o = f.trace.outcome;
-    out += "<div class=\"figures\"><figure>" + marked_thumbnail(id, f) + "<figcaption>The image, each pixel the mean of " +
+    out += "<div class=\"figures\"><figure>" + marked_thumbnail(id, f, row) + "<figcaption>The image, each pixel the mean of " +
            std::to_string(p.thumbnail.block_columns) + " x " + std::to_string(p.thumbnail.block_rows) +
            " image pixels; grey scale from the 1st to the 99th percentile of those means (" +
            scale_text(p.thumbnail.scale) + ").";
@@ -107,25 +147,33 @@ std::string image_section(std::size_t number, const std::string& id, const Image
                coordinate(centre.x) + ", " + coordinate(centre.y) + ") in strip columns, image column " +
                coordinate(first - 1 + centre.x) + (first - 1 + centre.x > f.width ? ", beyond the image's right edge" : "") + ".";
         if (o.end == run::SearchEnd::result)
-            out += " <span class=\"key-tilt\">Yellow</span>: a line through the centre at the measured tilt.";
+            out += " <span class=\"key-tilt\">Yellow</span>: a line through the bright feature (brightest column, "
+                   "middle row) at the measured tilt.";
+        if (number_in(row.fit_angle))
+            out += " <span class=\"key-fit\">Purple</span>: the same at the fitted line's tilt.";
     }
     out += "</figcaption></figure>";
     if (!f.trace.turns.empty())
-        out += "<figure>" + search_path_chart(id, f) + "<figcaption>Each turn of the strip in the order the search made "
-               "them (grey line); the search " + end_text(o) + ".</figcaption></figure>";
+        out += "<figure>" + search_path_chart(id, f, row) + "<figcaption>Each turn of the strip in the order the search made "
+               "them (grey line); the search " + end_text(f, row) + ". <span class=\"key-bracket\">Green band</span>: the range "
+               "the peaks allow; <span class=\"key-fit\">purple line</span>: the fitted line's angle.</figcaption></figure>";
     if (!p.strip_before_uri.empty()) {
         out += "<figure class=\"strips\"><div>" + strip_image(p.strip_before_uri, p.strip_before, "strip before the turn");
         if (p.turned) out += strip_image(p.strip_after_uri, p.strip_after, "strip after the turn");
         out += "</div><figcaption>The strip before the turn" +
                std::string(p.turned ? " and after turning it through the chosen angle (" +
-                                          real_text(chosen_turn(f.trace)->degrees) + " degrees as printed)"
+                                          angle_text(chosen_turn(f.trace)->degrees, f, row) + " degrees)"
                                     : "") +
                ", side by side. Each column shown " + std::to_string(strip_zoom) + " pixels wide, each shown row (1 pixel) the mean of " +
                std::to_string(p.strip_before.block_rows) + " image rows; grey scale from the 1st to the 99th percentile of the strip before the turn (" +
-               scale_text(p.strip_before.scale) + "), the same for both.</figcaption></figure>";
+               scale_text(p.strip_before.scale) + "), the same for both." +
+               std::string(p.turned ? " Black areas of the turned strip are cells the turn brought in from outside "
+                                      "the strip, where it had no image to take."
+                                    : "") +
+               "</figcaption></figure>";
     }
     out += "</div>";
-    if (!f.trace.turns.empty()) out += turns_table(f.trace);
+    if (!f.trace.turns.empty()) out += turns_table(f, row);
     return out + "</section>";
 }
 

@@ -1,5 +1,6 @@
 #include "report/page.hpp"
 
+#include <algorithm>
 #include <map>
 #include <optional>
 
@@ -22,9 +23,50 @@ bool status_before(const std::string& a, const std::string& b) {
     return a < b;
 }
 
-std::string number(double v, double step) { return tick_text(v, step); }
+// A quartile that is some image's angle reads as that angle does in rota.in.
+std::string number(double v, double step, const std::map<double, std::string>& angle_texts) {
+    const auto known = angle_texts.find(v);
+    return known != angle_texts.end() ? known->second : tick_text(v, step);
+}
 
-std::string summary(const std::vector<ImageRow>& rows, const std::optional<Spread>& spread, const DetailPlan& plan) {
+// The measured images with and without warnings, and how often each word came.
+std::string warnings_table(const std::vector<ImageRow>& rows) {
+    std::size_t with = 0, without = 0, unassessed = 0;
+    std::vector<std::pair<std::string, std::size_t>> words;  // in the order first met
+    for (const ImageRow& row : rows) {
+        if (row.status != "0") continue;
+        if (!assessed(row)) {
+            ++unassessed;
+            continue;
+        }
+        if (row.warnings.empty()) {
+            ++without;
+            continue;
+        }
+        ++with;
+        for (const std::string& word : warning_words(row.warnings)) {
+            const auto known = std::find_if(words.begin(), words.end(), [&](const auto& w) { return w.first == word; });
+            if (known == words.end())
+                words.emplace_back(word, 1);
+            else
+                ++known->second;
+        }
+    }
+    std::string out = "<table class=\"warnings\"><thead><tr><th colspan=\"2\">images with an angle</th></tr></thead>"
+                      "<tbody><tr><td>without a warning</td><td class=\"num\">" + std::to_string(without) +
+                      "</td></tr><tr class=\"unusual\"><td>with warnings</td><td class=\"num\">" + std::to_string(with) +
+                      "</td></tr>";
+    if (unassessed > 0)
+        out += "<tr><td>rows from before the warnings</td><td class=\"num\">" + std::to_string(unassessed) +
+               "</td></tr>";
+    for (const auto& [word, count] : words)
+        out += "<tr><td class=\"word\">" + escape_html(word) + "</td><td class=\"num\">" + std::to_string(count) +
+               "</td></tr>";
+    return out + "</tbody></table>";
+}
+
+std::string summary(const std::vector<ImageRow>& rows, const std::optional<Spread>& spread, const DetailPlan& plan,
+                    const std::map<double, std::string>& angle_texts) {
     std::map<std::string, std::size_t, decltype(&status_before)> counts(&status_before);
     for (const ImageRow& row : rows) ++counts[row.status];
     std::string out = "<section id=\"summary\"><h2>Summary</h2><div class=\"figures\"><table class=\"statuses\">"
@@ -43,12 +85,13 @@ std::string summary(const std::vector<ImageRow>& rows, const std::optional<Sprea
                                                         {"largest", spread->max},    {"interquartile range", spread->q3 - spread->q1}};
         out += "<tr><td>images with an angle</td><td class=\"num\">" + std::to_string(spread->count) + "</td></tr>";
         for (const auto& [label, value] : lines)
-            out += "<tr><td>" + std::string(label) + "</td><td class=\"num\">" + number(value, step) + "</td></tr>";
+            out += "<tr><td>" + std::string(label) + "</td><td class=\"num\">" + number(value, step, angle_texts) + "</td></tr>";
     } else {
         out += "<tr><td colspan=\"2\">no image gave an angle</td></tr>";
     }
-    out += "</tbody></table></div><p class=\"note\">Quartiles interpolate linearly between the nearest ranks. "
-           "An image stands out when its run failed or when its angle, trial count or brightest column lies more "
+    out += "</tbody></table>" + warnings_table(rows) +
+           "</div><p class=\"note\">Quartiles interpolate linearly between the nearest ranks. "
+           "An image stands out when its run failed, when it has a warning, or when its angle, trial count or brightest column lies more "
            "than 1.5 interquartile ranges (and more than a tenth of the median's size) beyond the quartiles of "
            "the batch: " +
            std::to_string(plan.unusual_count) + " of " + std::to_string(rows.size()) +
@@ -72,8 +115,9 @@ std::string images_table(const std::vector<ImageRow>& rows, const DetailPlan& pl
             // Fixed column widths keep the blocks' columns in line.
             out += "<div class=\"rows\"><table class=\"images\"><colgroup><col class=\"c-number\"><col class=\"c-file\">"
                    "<col class=\"c-status\"><col class=\"c-angle\"><col class=\"c-trials\"><col class=\"c-column\">"
-                   "<col></colgroup><thead><tr><th>#</th><th>file</th><th>status</th><th>angle (degrees)</th>"
-                   "<th>trials</th><th>brightest column</th><th>diagnostic</th></tr></thead><tbody>";
+                   "<col class=\"c-warnings\"><col></colgroup><thead><tr><th>#</th><th>file</th><th>status</th>"
+                   "<th>angle (degrees)</th><th>trials</th><th>brightest column</th><th>warnings</th><th>diagnostic</th>"
+                   "</tr></thead><tbody>";
         }
         const ImageRow& row = rows[i];
         const char* row_class = row.status != "0" ? " class=\"failed\"" : !plan.unusual[i].empty() ? " class=\"unusual\"" : "";
@@ -82,7 +126,7 @@ std::string images_table(const std::vector<ImageRow>& rows, const DetailPlan& pl
                (ids[i].empty() ? name : "<a href=\"#" + ids[i] + "\">" + name + "</a>") + "</td><td>" +
                escape_html(row.status) + "</td><td class=\"num\">" + escape_html(row.angle) + "</td><td class=\"num\">" +
                escape_html(row.trials) + "</td><td class=\"num\">" + escape_html(row.column) + "</td><td>" +
-               escape_html(row.diagnostic) + "</td></tr>";
+               escape_html(warning_list(row.warnings)) + "</td><td>" + escape_html(row.diagnostic) + "</td></tr>";
     }
     if (!rows.empty()) out += "</tbody></table></div>";
     return out + "</section>";
@@ -104,9 +148,12 @@ std::string section_id(std::size_t index) { return "image-" + std::to_string(ind
 std::string page(const std::vector<ImageRow>& rows, const std::vector<Findings>& findings, const DetailPlan& plan,
                  const std::string& version) {
     std::vector<double> angles;
+    std::map<double, std::string> angle_texts;
     for (const ImageRow& row : rows) {
         double v;
-        if (row.status == "0" && parse_number(row.angle, v)) angles.push_back(v);
+        if (row.status != "0" || !parse_number(row.angle, v)) continue;
+        angles.push_back(v);
+        angle_texts.emplace(v, row.angle);
     }
     const std::optional<Spread> spread = spread_of(angles);
     std::vector<std::string> ids(rows.size());
@@ -125,9 +172,11 @@ std::string page(const std::vector<ImageRow>& rows, const std::vector<Findings>&
     out += "<h1>Angles of " + std::to_string(rows.size()) + " images</h1><p class=\"note\">Written by anglerot-batch " +
            escape_html(version) + ". Angles in degrees as anglerot writes them to rota.in: the turn that stands the "
            "bright feature upright, that is minus its tilt from the vertical.</p>";
-    out += summary(rows, spread, plan);
+    out += summary(rows, spread, plan, angle_texts);
     out += "<section id=\"plots\"><h2>Angle by image</h2><p class=\"note\">In input order, usually the order the frames "
-           "were taken: a drift of the instrument shows as a slope. Failed images are crosses along the bottom.</p>" +
+           "were taken: a drift of the instrument shows as a slope. Each angle's bar is the range the search's peaks allow; "
+           "the diamonds, joined in order, are a second estimate from a line fitted to the bright feature, so that a "
+           "drift shows even where the angles do not follow it. Failed images are crosses along the bottom.</p>" +
            angle_by_image_chart(rows, spread, ids) + "<h2>Histogram of the angles</h2>" +
            angle_histogram_chart(angles, spread) + "</section>";
     out += images_table(rows, plan, ids);

@@ -11,7 +11,7 @@ th{background:#f3f3f3} td.num{text-align:right;font-variant-numeric:tabular-nums
 .file{font-family:ui-monospace,monospace;word-break:break-all}
 div.rows{content-visibility:auto;contain-intrinsic-size:auto 15000px}
 table.images{table-layout:fixed;width:100%} .c-number{width:4em} .c-file{width:26%} .c-status{width:5em}
-.c-angle{width:9.5em} td.num{white-space:nowrap} .c-trials{width:4em} .c-column{width:5.5em} tr.failed td{background:#fff0f0}
+.c-angle{width:9.5em} td.num{white-space:nowrap} .c-trials{width:4em} .c-column{width:5.5em} .c-warnings{width:9em} tr.failed td{background:#fff0f0}
 tr.unusual td{background:#fffbe6} .unusual{color:#8a5a00} .note{color:#444}
 pre.diagnostic{white-space:pre-wrap;word-break:break-all;background:#fff0f0;padding:6px;border-left:3px solid #c22}
 .figures{display:flex;flex-wrap:wrap;gap:18px;align-items:flex-start} figure{margin:0;max-width:540px}
@@ -33,6 +33,15 @@ tr.chosen td{background:#fff0f0;font-weight:bold}
 .thumb .centre{stroke:#00e0e0;stroke-width:2;vector-effect:non-scaling-stroke;fill:none}
 .key-column{color:#d11;font-weight:bold} .key-strip{color:#2a6fd6;font-weight:bold}
 .key-centre{color:#00a0a0;font-weight:bold} .key-tilt{color:#b89800;font-weight:bold}
+.angle.warned{stroke:#d11;stroke-width:1.5}
+.range{stroke:#1f5fbf;stroke-width:1.2;fill:none} .range-open{stroke:#1f5fbf;stroke-width:1.2;stroke-dasharray:3 3;fill:none}
+.fit{fill:#8e3fbf;stroke:#8e3fbf} .fit-many{stroke:#8e3fbf;stroke-width:4;stroke-linecap:round;fill:none}
+.fit-line{stroke:#8e3fbf;stroke-width:1;stroke-opacity:.6;fill:none} .fit-at{stroke:#8e3fbf;stroke-width:1.5;stroke-dasharray:6 3;fill:none}
+.bracket{fill:#2ca02c;fill-opacity:.16;stroke:#2ca02c;stroke-opacity:.5}
+.legend path.range{stroke-width:2}
+.thumb .fit-tilt{stroke:#c77dff;stroke-width:1.5;stroke-dasharray:2 3;vector-effect:non-scaling-stroke;fill:none}
+.key-bracket{color:#23801f;font-weight:bold} .key-fit{color:#8e3fbf;font-weight:bold}
+p.trust{margin:.2em 0} ul.warnings{margin:.2em 0;color:#8a5a00} table.warnings td.word{font-family:ui-monospace,monospace}
 )css";
 
 }  // namespace anglerot::report

@@ -20,6 +20,30 @@ bool parse_number(const std::string& text, double& value) {
     return end == text.c_str() + text.size() && errno == 0 && std::isfinite(value);
 }
 
+bool assessed(const ImageRow& row) { return !row.fit_angle.empty() || !row.warnings.empty(); }
+
+std::vector<std::string> warning_words(const std::string& warnings) {
+    std::vector<std::string> words;
+    for (std::size_t at = 0; at < warnings.size();) {
+        const std::size_t end = std::min(warnings.find(';', at), warnings.size());
+        words.push_back(warnings.substr(at, end - at));
+        at = end + 1;
+    }
+    return words;
+}
+
+std::string warning_list(const std::string& warnings) {
+    std::string out;
+    for (const std::string& word : warning_words(warnings)) out += (out.empty() ? "" : ", ") + word;
+    return out;
+}
+
+std::optional<double> number_in(const std::string& text) {
+    double value;
+    if (!parse_number(text, value)) return std::nullopt;
+    return value;
+}
+
 namespace {
 
 struct Field {
@@ -50,8 +74,15 @@ DetailPlan plan_details(const std::vector<ImageRow>& rows, DetailLimits limits) 
             why += (why.empty() ? "" : ", ") + std::string(field.name) + " far from the batch's";
         }
     }
-    for (std::size_t i = 0; i < rows.size(); ++i)
-        if (rows[i].status != "0") plan.unusual[i] = "failed: status " + rows[i].status;
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        if (rows[i].status != "0") {
+            plan.unusual[i] = "failed: status " + rows[i].status;
+        } else if (!rows[i].warnings.empty()) {
+            // The image's own warnings come before how it compares with the batch.
+            std::string& why = plan.unusual[i];
+            why = "warned " + warning_list(rows[i].warnings) + (why.empty() ? "" : "; " + why);
+        }
+    }
 
     std::vector<std::size_t> usual;
     for (std::size_t i = 0; i < rows.size(); ++i) {

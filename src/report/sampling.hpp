@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -26,12 +27,21 @@ struct DetailPlan {
     bool all() const { return unusual_shown == unusual_count && usual_shown == usual_count; }
 };
 
-// An image is unusual when its run failed, or its angle, trial count or
+// An image is unusual when its run failed, when it has warnings, or its angle, trial count or
 // brightest column lies beyond the batch's fences (see outside_fences), which
 // reach at least a tenth of the median's size.
 DetailPlan plan_details(const std::vector<ImageRow>& rows, DetailLimits limits = {});
 
 // The number in a field, when the whole field is one.
 bool parse_number(const std::string& text, double& value);
+// Whether the row holds the trust columns: a measured image always has a fit
+// or the warning that it has none. A row kept from an older CSV has neither.
+bool assessed(const ImageRow& row);
+// The words of a row's warnings field, in order.
+std::vector<std::string> warning_words(const std::string& warnings);
+// A row's warnings as words joined by ", ".
+std::string warning_list(const std::string& warnings);
+// The number in a field, empty when the field is not one number (an open side, no fit).
+std::optional<double> number_in(const std::string& text);
 
 }  // namespace anglerot::report

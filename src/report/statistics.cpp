@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <tuple>
 
 namespace anglerot::report {
 
@@ -61,13 +62,31 @@ Histogram histogram_of(const std::vector<double>& values, std::size_t most_bins)
     return h;
 }
 
-std::vector<double> ticks_for(double low, double high, int target) {
+std::vector<double> ticks_for(double low, double high, int target, double least_step) {
     std::vector<double> ticks;
-    if (!(high > low)) {
+    if (!(high > low) || !std::isfinite(high - low)) {
         ticks.push_back(low);
         return ticks;
     }
-    const double step = round_step((high - low) / std::max(target, 1));
+    // Of the round steps (1, 2, 2.5 and 5 times a power of ten), the one
+    // whose count of ticks lies in [target - 1, target + 2], nearest the
+    // target; failing that the nearest such count, the more ticks on a tie.
+    const auto count = [&](double step) { return std::floor(high / step + 1e-9) - std::ceil(low / step - 1e-9) + 1; };
+    const double wanted = std::max(target, 2), fewest = wanted - 1, most = wanted + 2;
+    const auto cost = [&](double step) {
+        const double n = count(step);
+        const double outside = n < fewest ? fewest - n : n > most ? n - most : 0;
+        return std::tuple(outside, std::fabs(n - wanted - 0.5), -n);
+    };
+    const double decade = std::floor(std::log10(high - low));
+    double step = std::max(std::pow(10.0, decade + 1), least_step);
+    for (double e = decade; e >= decade - std::ceil(std::log10(most)) - 1; --e)
+        for (double m : {5.0, 2.0, 1.0, 2.5}) {  // on a tie, the steps found first
+            const double s = m * std::pow(10.0, e);
+            // A step of counts is whole.
+            if (s < least_step || (least_step > 0 && std::fmod(s, least_step) != 0)) continue;
+            if (cost(s) < cost(step)) step = s;
+        }
     // Each tick a whole multiple of the step, so that no error piles up.
     for (double k = std::ceil(low / step - 1e-9); k * step <= high + step * 1e-9; ++k)
         ticks.push_back(k == 0 ? 0.0 : k * step);

@@ -35,7 +35,9 @@ struct Histogram {
 // last bin.
 Histogram histogram_of(const std::vector<double>& values, std::size_t most_bins = 40);
 
-// Round tick values covering [low, high], about `target` of them.
-std::vector<double> ticks_for(double low, double high, int target = 6);
+// Round tick values (1, 2, 2.5 or 5 times a power of ten) within [low, high],
+// from target - 1 to target + 2 of them where a round step gives that many, at
+// least `least_step` apart and a whole number of it (1 for counts).
+std::vector<double> ticks_for(double low, double high, int target = 6, double least_step = 0);
 
 }  // namespace anglerot::report

@@ -8,8 +8,20 @@
 
 namespace anglerot::report {
 
+namespace {
+
+// Ticks an axis aims at: enough to read a value off it between two of them.
+constexpr int horizontal_ticks = 6, vertical_ticks = 6;
+
+}  // namespace
+
 std::string tick_text(double value, double step) {
-    const int decimals = step > 0 ? std::clamp(static_cast<int>(-std::floor(std::log10(step) + 1e-9)), 0, 9) : 3;
+    int decimals = step > 0 ? std::clamp(static_cast<int>(-std::floor(std::log10(step) + 1e-9)), 0, 9) : 3;
+    // A step of 2.5 times a power of ten needs one decimal more.
+    if (step > 0) {
+        const double mantissa = step / std::pow(10.0, std::floor(std::log10(step) + 1e-9));
+        if (std::fabs(mantissa - 2.5) < 1e-9 && decimals < 9 && step < 10) ++decimals;
+    }
     char text[64];
     std::snprintf(text, sizeof text, "%.*f", decimals, value);
     std::string out = text;
@@ -47,6 +59,13 @@ std::string mark(Mark shape, double x, double y, double size, const std::string&
                       coordinate(y + s * h) + "L" + coordinate(x - h) + " " + coordinate(y + s * h) + "Z\"";
             break;
         }
+        case Mark::diamond:
+            element = "<path d=\"M" + X + " " + coordinate(y - h) + "L" + coordinate(x + h) + " " + Y + "L" + X + " " +
+                      coordinate(y + h) + "L" + coordinate(x - h) + " " + Y + "Z\"";
+            break;
+        case Mark::bar:
+            element = "<path d=\"M" + X + " " + coordinate(y - h) + "V" + coordinate(y + h) + "\"";
+            break;
         case Mark::line:
             element = "<path d=\"M" + coordinate(x - h) + " " + Y + "H" + coordinate(x + h) + "\"";
             break;
@@ -69,7 +88,7 @@ SvgPlot::SvgPlot(std::string id, int width, int height, Axis x, Axis y, std::str
     if (!(x_.high > x_.low)) x_.high = x_.low + 1;
     if (!(y_.high > y_.low)) y_.high = y_.low + 1;
     // Room for the longest tick label of the vertical axis.
-    const std::vector<double> ticks = ticks_for(y_.low, y_.high, 5);
+    const std::vector<double> ticks = ticks_for(y_.low, y_.high, vertical_ticks, y_.least_step);
     const double step = ticks.size() > 1 ? ticks[1] - ticks[0] : 1;
     std::size_t longest = 0;
     for (double t : ticks) longest = std::max(longest, tick_text(t, step).size());
@@ -96,7 +115,7 @@ std::string SvgPlot::finish() const {
            "\"/></clipPath></defs>";
     std::string axes = "<g class=\"axis\">";
     const auto tick_row = [&](const Axis& axis, bool horizontal) {
-        const std::vector<double> ticks = ticks_for(axis.low, axis.high, horizontal ? 7 : 5);
+        const std::vector<double> ticks = ticks_for(axis.low, axis.high, horizontal ? horizontal_ticks : vertical_ticks, axis.least_step);
         const double step = ticks.size() > 1 ? ticks[1] - ticks[0] : 1;
         for (double t : ticks) {
             if (t < axis.low - step * 1e-9 || t > axis.high + step * 1e-9) continue;

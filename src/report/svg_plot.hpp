@@ -12,6 +12,7 @@ struct Axis {
     double low = 0;
     double high = 1;
     std::string title;  // with its unit, already escaped
+    double least_step = 0;  // between ticks: 1 on an axis of counts
 };
 
 // A decimal text of `value` with as many decimals as `step` needs.
@@ -19,7 +20,7 @@ std::string tick_text(double value, double step);
 // A coordinate for SVG: two decimals at most, no exponent.
 std::string coordinate(double value);
 
-enum class Mark { dot, up, down, ring, cross, square, line };
+enum class Mark { dot, up, down, ring, cross, square, diamond, line, bar };  // line across, bar upright
 // A mark of `size` pixels centred on (x, y), in pixels; `title` (escaped) as
 // its tooltip when not empty.
 std::string mark(Mark shape, double x, double y, double size, const std::string& css_class,

@@ -2,10 +2,13 @@
 and checks what a person would get: no console error, the table rows and the
 plots expected, pictures decoded, and nothing run by a hostile file name.
 
-Usage: check_page.py PAGE SCREENSHOT MEASURED EXPECTED_FILES...
-MEASURED is the number of images whose search ran with trials; EXPECTED_FILES
-are the file names of the table, in order (every image has its section).
+Usage: check_page.py PAGE SCREENSHOT ROWS_CSV MEASURED EXPECTED_FILES...
+ROWS_CSV is the batch's CSV: its range and fit columns say which error bars,
+fits and bracket bands the plots must draw. MEASURED is the number of images
+whose search ran with trials; EXPECTED_FILES are the file names of the
+table, in order (every image has its section).
 """
+import csv
 import os
 import shutil
 import subprocess
@@ -22,9 +25,95 @@ FLAGS = ["--headless", "--no-sandbox", "--disable-gpu", "--disable-quic", "--no-
          "--window-size=1200,900"]
 
 
-def main():
-    page, screenshot, measured, expected = sys.argv[1], sys.argv[2], int(sys.argv[3]), sys.argv[4:]
+# A mark is drawn when the browser gives it a box on the page and paints it.
+DRAWN = """
+const e = arguments[0], r = e.getBoundingClientRect(), s = getComputedStyle(e);
+const painted = (s.fill !== 'none' && parseFloat(s.fillOpacity) > 0) ||
+                (s.stroke !== 'none' && parseFloat(s.strokeOpacity) > 0 && parseFloat(s.strokeWidth) > 0);
+return s.display !== 'none' && s.visibility === 'visible' && parseFloat(s.opacity) > 0 && painted &&
+       (r.width > 0 || r.height > 0);
+"""
+# The box of a mark in page pixels.
+BOX = "const r = arguments[0].getBoundingClientRect(); return [r.left, r.top, r.right, r.bottom];"
+
+
+def trust_marks(driver, rows):
+    """The brackets and fits of the CSV on the plots: error bars and a second
+    series on the angle plot, a band and a line on each search path."""
     problems = []
+    drawn = lambda e: driver.execute_script(DRAWN, e)
+    box = lambda e: driver.execute_script(BOX, e)
+    title = lambda e: e.find_element(By.TAG_NAME, "title").get_attribute("textContent")
+    good = {name: row for name, row in rows.items() if row["status"] == "0"}
+    bracketed = {n for n, r in good.items() if r["range_low"] or r["range_high"]}
+    open_sided = {n for n in bracketed if not (good[n]["range_low"] and good[n]["range_high"])}
+    fitted = {n for n, r in good.items() if r["fit_angle"]}
+    if not bracketed or not fitted:
+        problems.append("the batch gave no bracket or no fit to look for (%d, %d)" % (len(bracketed), len(fitted)))
+
+    plot = driver.find_element(By.CSS_SELECTOR, "svg.plot[aria-label^='Angle of every image']")
+    body = plot.find_element(By.CSS_SELECTOR, "g[clip-path]")
+    bars = body.find_elements(By.CSS_SELECTOR, "path.range")
+    if len(bars) != len(bracketed):
+        problems.append("%d error bars on the angle plot, expected %d" % (len(bars), len(bracketed)))
+    dots = {title(d).split(":")[0]: d for d in body.find_elements(By.CSS_SELECTOR, "circle.angle")}
+    for bar in bars:
+        image = title(bar).split(":")[0]
+        if not drawn(bar):
+            problems.append("the error bar of %s is not drawn" % image)
+        elif image not in dots:
+            problems.append("an error bar for %s, which has no angle dot" % image)
+        else:
+            # The chosen angle lies inside its bracket: the dot's centre within the bar.
+            b, d = box(bar), box(dots[image])
+            centre = (d[1] + d[3]) / 2
+            if not (b[1] - 1 <= centre <= b[3] + 1 and abs((b[0] + b[2]) / 2 - (d[0] + d[2]) / 2) < 1):
+                problems.append("the angle of %s lies off its error bar (%r, %r)" % (image, b, d))
+    opens = body.find_elements(By.CSS_SELECTOR, "path.range-open")
+    if len(opens) != len(open_sided) or not all(drawn(o) for o in opens):
+        problems.append("%d open sides drawn on the angle plot, expected %d" % (len(opens), len(open_sided)))
+    fits = body.find_elements(By.CSS_SELECTOR, "path.fit")
+    if len(fits) != len(fitted) or not all(drawn(f) for f in fits):
+        problems.append("%d fits drawn on the angle plot, expected %d" % (len(fits), len(fitted)))
+    if len(fitted) > 1 and not [l for l in body.find_elements(By.CSS_SELECTOR, "path.fit-line") if drawn(l)]:
+        problems.append("the fits are not joined in order")
+    legend = plot.find_element(By.CSS_SELECTOR, "g.legend").get_attribute("textContent")
+    for entry in ("range the search's peaks allow", "second estimate"):
+        if entry not in legend:
+            problems.append("the angle plot's legend lacks %r" % entry)
+
+    for section in driver.find_elements(By.CSS_SELECTOR, "section.image"):
+        name = section.find_element(By.CSS_SELECTOR, "h3 .file").get_attribute("textContent")
+        paths = section.find_elements(By.CSS_SELECTOR, "svg.plot g[clip-path]")
+        if name not in good or not paths:
+            continue
+        bands = paths[0].find_elements(By.CSS_SELECTOR, "rect.bracket")
+        lines = paths[0].find_elements(By.CSS_SELECTOR, "path.fit-at")
+        if len(bands) != (name in bracketed) or not all(drawn(b) for b in bands):
+            problems.append("%s: bracket band on its search path missing or not drawn (%d found, %d expected)"
+                            % (name, len(bands), name in bracketed))
+        elif bands:
+            # The chosen trial lies inside the bracket.
+            band, ring = box(bands[0]), box(paths[0].find_element(By.CSS_SELECTOR, "circle.chosen"))
+            if not band[0] - 1 <= (ring[0] + ring[2]) / 2 <= band[2] + 1:
+                problems.append("%s: the chosen trial lies off the bracket band (%r, %r)" % (name, band, ring))
+        if len(lines) != (name in fitted) or not all(drawn(l) for l in lines):
+            problems.append("%s: fit line on its search path missing or not drawn (%d found, %d expected)"
+                            % (name, len(lines), name in fitted))
+    return problems
+
+
+def main():
+    page, screenshot, rows_csv = sys.argv[1], sys.argv[2], sys.argv[3]
+    measured, expected = int(sys.argv[4]), sys.argv[5:]
+    problems = []
+    with open(rows_csv, newline="") as f:
+        rows = {row["file"]: row for row in csv.DictReader(f)}
+    trust_columns = ("range_low", "range_high", "fit_angle", "fit_error", "warnings")
+    good = [row for row in rows.values() if row["status"] == "0"]
+    if not good or any(column not in good[0] for column in trust_columns):
+        print("FAIL: %s has no good row with the columns %s" % (rows_csv, ", ".join(trust_columns)))
+        return 1
     profile = tempfile.mkdtemp(prefix="report-browser-profile.")
     options = webdriver.ChromeOptions()
     options.binary_location = "/usr/bin/chromium"
@@ -79,6 +168,8 @@ def main():
                 problems.append("a strip picture did not decode: " + img.get_attribute("alt"))
         if len(thumbs) < measured:
             problems.append("%d thumbnails, fewer than the %d measured images" % (len(thumbs), measured))
+
+        problems += trust_marks(driver, rows)
 
         height = driver.execute_script("return document.documentElement.scrollHeight")
         driver.set_window_size(1200, min(height, 6000))

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The report in a real browser: a small mixed batch (good frames, a malformed
 # one, a dark one, one named like an HTML element), its page opened in
-# Debian's headless Chromium by check_page.py. The screenshot stays in
+# Debian's headless Chromium by check_page.py, which also checks the CSV's
+# brackets and fits are drawn on the plots. The screenshot stays in
 # ARTEFACTS (not committed).
 # Usage: tests/report/browser/run.sh BUILD_DIR ARTEFACTS
 set -euo pipefail
@@ -24,5 +25,5 @@ status=0
 "$build/anglerot-batch" --jobs 2 --output rows.csv --report "$artefacts/report.html" images || status=$?
 [ "$status" = 1 ] || { echo "FAIL: batch exit status $status, expected 1"; exit 1; }
 # Table order is input order: the directory sorted by name, byte by byte.
-/usr/bin/python3 "$root/tests/report/browser/check_page.py" "$artefacts/report.html" "$artefacts/report.png" 3 \
+/usr/bin/python3 "$root/tests/report/browser/check_page.py" "$artefacts/report.html" "$artefacts/report.png" rows.csv 3 \
   "images/$hostile" images/a-frame.pgm images/bad-header.pgm images/dark.pgm images/z-frame.pgm

@@ -17,7 +17,8 @@ using testing::source_path;
 
 // The example's row as the batch makes it, with the angles the run printed.
 ImageRow example_row() {
-    ImageRow row{source_path("examples/rotain.pgm"), "0", "-1.5040143", "17", "30", "", true, {}};
+    ImageRow row = testing::row_of(source_path("examples/rotain.pgm"), "0", "-1.5040143", "17", "30");
+    row.has_records = true;
     AngleRecords records;
     const std::string output = file_text(source_path("tests/e2e/cases/run-example-slit/expected.stdout"));
     for (std::size_t at = 0, end; at < output.size(); at = end + 1) {
@@ -42,11 +43,11 @@ TEST(Consistency, TheRunsOwnRowsAgree) {
 
     const std::string cases = "tests/e2e/cases/";
     const ImageRow others[] = {
-        {source_path(cases + "search-dark-image/rotain.pgm"), "3", "", "", "", "no column", false, {}},
-        {source_path(cases + "search-height-33-makes-no-trial/rotain.pgm"), "3", "", "0", "", "no peak", false, {}},
+        testing::row_of(source_path(cases + "search-dark-image/rotain.pgm"), "3", "", "", "", "no column"),
+        testing::row_of(source_path(cases + "search-height-33-makes-no-trial/rotain.pgm"), "3", "", "0", "", "no peak"),
         // Stopped before the search: nothing is read again, nothing compared.
-        {"/no/such/image.pgm", "2", "", "", "", "No such file or directory", false, {}},
-        {source_path("examples/rotain.pgm"), "signal 9", "", "", "", "", false, {}},
+        testing::row_of("/no/such/image.pgm", "2", "", "", "", "No such file or directory"),
+        testing::row_of(source_path("examples/rotain.pgm"), "signal 9"),
     };
     for (const ImageRow& row : others) EXPECT_EQ(differences(row, rasters.measure(row)), std::vector<std::string>{}) << row.file;
 }

@@ -45,6 +45,19 @@ class Scratch {
     std::string path_;
 };
 
+// A row with the first fields of its CSV record; the rest left empty.
+inline ImageRow row_of(std::string file, std::string status, std::string angle = {}, std::string trials = {},
+                       std::string column = {}, std::string diagnostic = {}) {
+    ImageRow row;
+    row.file = std::move(file);
+    row.status = std::move(status);
+    row.angle = std::move(angle);
+    row.trials = std::move(trials);
+    row.column = std::move(column);
+    row.diagnostic = std::move(diagnostic);
+    return row;
+}
+
 // Three rasters for recompute_one.
 struct Rasters {
     Rasters() { analysis::set_fp_environment(); }

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "fixtures.hpp"
+
 namespace anglerot::report {
 namespace {
 
@@ -18,8 +20,8 @@ TEST(Page, EveryRowInBlocksOfTheTable) {
     for (std::size_t images : {1, 499, 500, 501, 1001}) {
         std::vector<ImageRow> rows;
         for (std::size_t i = 0; i < images; ++i)
-            rows.push_back({i == images / 2 ? hostile : "frame-" + std::to_string(i) + ".pgm", "2", "", "", "",
-                            "Run-time error: <b>End of file</b>", false, {}});
+            rows.push_back(testing::row_of(i == images / 2 ? hostile : "frame-" + std::to_string(i) + ".pgm", "2", "",
+                                           "", "", "Run-time error: <b>End of file</b>"));
         const std::vector<Findings> findings(rows.size());
         const DetailPlan plan = plan_details(rows, {20, 15});
         const std::string html = page(rows, findings, plan, "1.0.0");

@@ -61,7 +61,7 @@ TEST(Recompute, ReusedRastersGiveWhatFreshOnesGive) {
     testing::Rasters reused;
     for (const std::string& image : images) {
         SCOPED_TRACE(image);
-        const ImageRow row{image, "0", "", "", "", "", false, {}};
+        const ImageRow row = testing::row_of(image, "0");
         testing::Rasters fresh;
         const Findings expected = fresh.measure(row, true);
         const Findings got = reused.measure(row, true);
@@ -79,8 +79,8 @@ TEST(Recompute, ParallelGivesWhatOneAtATimeGives) {
     std::vector<ImageRow> rows;
     for (const char* image : {"examples/rotain.pgm", "tests/e2e/cases/search-uniform-image/rotain.pgm",
                               "tests/e2e/cases/search-dark-image/rotain.pgm", "examples/rotain.pgm"})
-        rows.push_back({testing::source_path(image), "0", "", "", "", "", false, {}});
-    rows.push_back({"/no/such.pgm", "2", "", "", "", "", false, {}});
+        rows.push_back(testing::row_of(testing::source_path(image), "0"));
+    rows.push_back(testing::row_of("/no/such.pgm", "2"));
     const std::vector<bool> detailed = {true, false, true, false, true};
     const std::vector<Findings> parallel = recompute(rows, detailed, 3);
     ASSERT_EQ(parallel.size(), rows.size());
@@ -98,7 +98,7 @@ TEST(Recompute, NeverOpensWhatIsNotARegularFile) {
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
     testing::Rasters rasters;
     // Opening a FIFO without a writer would wait for ever.
-    const Findings f = rasters.measure({fifo, "3", "", "", "", "", false, {}});
+    const Findings f = rasters.measure(testing::row_of(fifo, "3"));
     EXPECT_FALSE(f.searched);
     EXPECT_EQ(f.why_not, "it is not a regular file now");
 }
@@ -110,7 +110,7 @@ namespace anglerot::report {
 namespace {
 
 TEST(Recompute, GivesUpWhenAskedToStop) {
-    const std::vector<ImageRow> rows(6, ImageRow{testing::source_path("examples/rotain.pgm"), "0", "", "", "", "", false, {}});
+    const std::vector<ImageRow> rows(6, testing::row_of(testing::source_path("examples/rotain.pgm"), "0"));
     int asked = 0;
     EXPECT_THROW(recompute(rows, std::vector<bool>(rows.size(), false), 1, [&] { return ++asked == 2; }),
                  RecomputeStopped);

@@ -2,12 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include "fixtures.hpp"
+
 #include <numeric>
 
 namespace anglerot::report {
 namespace {
 
-ImageRow good(double angle) { return {"f", "0", std::to_string(angle), "17", "30", "", false, {}}; }
+ImageRow good(double angle) { return testing::row_of("f", "0", std::to_string(angle), "17", "30"); }
 
 std::size_t count(const std::vector<bool>& flags) { return static_cast<std::size_t>(std::count(flags.begin(), flags.end(), true)); }
 
@@ -35,6 +37,23 @@ TEST(Sampling, UnusualByFencesOfTheGoodRuns) {
     EXPECT_EQ(plan.unusual[11], "failed: status 3");
     EXPECT_EQ(plan.unusual_count, 4u);
     for (std::size_t i : {0, 1, 2, 3, 5, 13, 19}) EXPECT_EQ(plan.unusual[i], "") << i;
+}
+
+TEST(Sampling, AnImageWithWarningsStandsOutByThem) {
+    std::vector<ImageRow> rows(20, good(-1.5));
+    rows[2].warnings = "disagrees";
+    rows[5].warnings = "flat;open-range";
+    rows[5].angle = "3.0";  // and far off
+    rows[8].status = "3";   // a failure says so, whatever its words
+    rows[8].warnings = "no-line";
+    const DetailPlan plan = plan_details(rows, {6, 3});
+    EXPECT_EQ(plan.unusual[2], "warned disagrees");
+    EXPECT_EQ(plan.unusual[5], "warned flat, open-range; angle far from the batch's");
+    EXPECT_EQ(plan.unusual[8], "failed: status 3");
+    EXPECT_EQ(plan.unusual_count, 3u);
+    // A large batch gives them sections first.
+    EXPECT_EQ(plan.unusual_shown, 3u);
+    for (std::size_t i : {2, 5, 8}) EXPECT_TRUE(plan.detailed[i]) << i;
 }
 
 TEST(Sampling, LargeBatchKeepsTheUnusualAndAnEvenSample) {
@@ -67,6 +86,22 @@ TEST(Sampling, LargeBatchKeepsTheUnusualAndAnEvenSample) {
                 EXPECT_GE(in_tenth, 1u) << "tenth " << tenth;
             }
         }
+    }
+}
+
+TEST(Sampling, WarningWordsSplitAtSemicolons) {
+    const struct {
+        const char* field;
+        std::vector<std::string> words;
+        const char* list;
+    } cases[] = {
+        {"", {}, ""},
+        {"no-line", {"no-line"}, "no-line"},
+        {"column-at-edge;flat;open-range", {"column-at-edge", "flat", "open-range"}, "column-at-edge, flat, open-range"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(warning_words(c.field), c.words) << c.field;
+        EXPECT_EQ(warning_list(c.field), c.list) << c.field;
     }
 }
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 namespace anglerot::report {
 namespace {
 
@@ -75,6 +77,35 @@ TEST(Ticks, RoundStepsCoveringTheRange) {
         ASSERT_EQ(got.size(), c.ticks.size()) << c.low << " " << c.high;
         for (std::size_t i = 0; i < got.size(); ++i) EXPECT_NEAR(got[i], c.ticks[i], 1e-12);
     }
+}
+
+TEST(Ticks, FiveToEightToReadAValueOff) {
+    // Ranges the report's axes meet: a batch's angles, a search path, peaks, tiny and wide spreads.
+    const std::pair<double, double> ranges[] = {{-0.4758, -0.38}, {-1.4, 2.7}, {-1.35, 1.15}, {600, 1850},
+                                                {-0.4297186, -0.4297183}, {-3000, 4000}, {0, 6}, {0.05, 0.85}};
+    for (const auto& [low, high] : ranges) {
+        const std::vector<double> got = ticks_for(low, high, 6);
+        SCOPED_TRACE(::testing::Message() << low << " to " << high);
+        EXPECT_GE(got.size(), 5u);
+        EXPECT_LE(got.size(), 8u);
+        ASSERT_GE(got.size(), 2u);
+        const double step = got[1] - got[0];
+        const double mantissa = step / std::pow(10.0, std::floor(std::log10(step) + 1e-9));
+        EXPECT_TRUE(std::fabs(mantissa - 1) < 1e-6 || std::fabs(mantissa - 2) < 1e-6 || std::fabs(mantissa - 2.5) < 1e-6 ||
+                    std::fabs(mantissa - 5) < 1e-6)
+            << step;
+        for (std::size_t i = 0; i < got.size(); ++i) {
+            EXPECT_GE(got[i], low - step * 1e-6);
+            EXPECT_LE(got[i], high + step * 1e-6);
+            if (i > 0) {
+                EXPECT_NEAR(got[i] - got[i - 1], step, step * 1e-6);
+            }
+        }
+    }
+    // No round step gives 5 to 8 here (0.1: 9, 0.2: 4): the more ticks.
+    EXPECT_EQ(ticks_for(0.05, 0.95, 6).size(), 9u);
+    // Counts: whole steps only.
+    EXPECT_EQ(ticks_for(0, 2.2, 6, 1), (std::vector<double>{0, 1, 2}));
 }
 
 }  // namespace
