@@ -95,9 +95,10 @@ std::string summary(const std::vector<ImageRow>& rows, const std::optional<Sprea
            "than 1.5 interquartile ranges (and more than a tenth of the median's size) beyond the quartiles of "
            "the batch: " +
            std::to_string(plan.unusual_count) + " of " + std::to_string(rows.size()) +
-           " do. Every image whose run reached the search was measured again with the program's own library; "
-           "its trials, brightest column, angle and, for the images measured by this run, every angle it printed "
-           "agree.</p></section>";
+           " do. Every image whose run reached the search has its search traced turn by turn, by the worker "
+           "that measured it or, for rows of an earlier run and when the program itself ran, by the program's "
+           "own library afterwards; its trials, brightest column, angle and, for the images measured by this "
+           "run, every angle it printed agree.</p></section>";
     return out;
 }
 
