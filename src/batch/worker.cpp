@@ -21,7 +21,6 @@
 #include "frame/file_access.hpp"
 #include "image/loader.hpp"
 #include "image/raster.hpp"
-#include "image/read_image.hpp"
 #include "run/search_trace.hpp"
 #include "text/record.hpp"
 #include "text/records.hpp"
@@ -182,21 +181,10 @@ void assess_measured_frame(bool pictures) {
     try {
         Rasters r(Rasters::quiet);
         if (!r.source.reserved() || !r.strip.reserved() || !r.rotated.reserved()) _exit(0);
-        image::Raster& source = r.source;
-        std::int32_t width = 0, height = 0;
-        bool read = false;
-        const formats::FileRead frame = formats::read_frame_file(image_name, source);
-        if (frame.format != formats::Format::other) {
-            read = frame.read.ok();
-            width = frame.read.width;
-            height = frame.read.height;
-        } else {
-            const image::ImageRead plain = image::read_image(image_name, source);
-            read = plain.ok();
-            width = plain.size.width;
-            height = plain.size.height;
-        }
-        if (read) leave_assessment(r, width, height, run::trace_search(source, width, height, r.strip, r.rotated), pictures);
+        const formats::AnyRead read = formats::read_image_file(image_name, r.source);
+        if (read.ok())
+            leave_assessment(r, read.width, read.height,
+                             run::trace_search(r.source, read.width, read.height, r.strip, r.rotated), pictures);
     } catch (...) {
     }
     _exit(0);

@@ -7,6 +7,8 @@
 
 #include <algorithm>
 
+#include "image/read_image.hpp"
+
 namespace anglerot::formats {
 
 FileRead read_frame_file(const char* path, image::Raster& raster) {
@@ -26,6 +28,25 @@ FileRead read_frame_file(const char* path, image::Raster& raster) {
     if (result.format != Format::other) result.read = read_frame(bytes, raster);
     munmap(mapped, size);
     return result;
+}
+
+AnyRead read_image_file(const char* path, image::Raster& raster) {
+    AnyRead out;
+    const FileRead frame = read_frame_file(path, raster);
+    if (frame.format != Format::other) {
+        out.rows_written = frame.read.ok() ? frame.read.height : image::capacity;
+        if (!frame.read.ok()) out.failure = frame.read.refusal;
+        out.width = frame.read.width;
+        out.height = frame.read.height;
+        return out;
+    }
+    const image::ImageRead read = image::read_image(path, raster);
+    out.rows_written = read.ok() ? read.size.height : image::capacity;
+    out.failure = read.error;
+    out.failed_at = read.failed_at;
+    out.width = read.size.width;
+    out.height = read.size.height;
+    return out;
 }
 
 }  // namespace anglerot::formats

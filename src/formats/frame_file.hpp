@@ -1,6 +1,9 @@
 // A frame read from a file by path, for callers outside the batch's child.
 #pragma once
 
+#include <cstdint>
+#include <string>
+
 #include "formats/frame_read.hpp"
 #include "image/raster.hpp"
 
@@ -14,5 +17,17 @@ struct FileRead {
 // Opens and maps `path` when it is a regular file and reads it when its
 // first bytes are those of a frame format; prints nothing.
 FileRead read_frame_file(const char* path, image::Raster& raster);
+
+// Any image the batch measures, read by path: a frame of these formats, or
+// else a grey map by the program's reading rules (never opened for writing).
+struct AnyRead {
+    std::int32_t width = 0;
+    std::int32_t height = 0;
+    std::string failure;  // why it was not read, as a reader says it; empty when it was
+    int failed_at = 0;    // for a grey map, the statement that failed
+    int rows_written = 0;  // rows of the raster the read may have changed
+    bool ok() const { return failure.empty(); }
+};
+AnyRead read_image_file(const char* path, image::Raster& raster);
 
 }  // namespace anglerot::formats

@@ -16,7 +16,6 @@
 
 #include "analysis/fp_environment.hpp"
 #include "formats/frame_file.hpp"
-#include "image/read_image.hpp"
 #include "report/consistency.hpp"
 #include "report/pictures.hpp"
 
@@ -37,22 +36,22 @@ std::optional<Pictures> kept_pictures(const std::string& path) {
     return pictures_from_bytes(bytes);
 }
 
-// The image as it is read now, for its pictures; empty when it cannot be.
-std::optional<std::string> read_for_pictures(const ImageRow& row, const Findings& f, image::Raster& source) {
+// The program starts from a zeroed image: a null value in the file leaves its
+// pixel as it was, and a narrow image's strip reaches past its last column.
+// So every image leaves the source as it found it, all zeros. The search
+// overwrites every cell of the strip and of the turned strip it reads, so
+// those two keep their contents from image to image.
+struct ZeroAfterwards {
+    image::Raster& raster;
+    int rows = 0;
+    ~ZeroAfterwards() { raster.zero_rows(rows); }
+};
+
+// Never opens what is not a plain file now: a FIFO would wait for a writer.
+std::optional<std::string> not_a_file(const std::string& path) {
     struct stat st {};
-    if (stat(row.file.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return "it cannot be read as a file now";
-    const formats::FileRead frame = formats::read_frame_file(row.file.c_str(), source);
-    image::ImageSize size;
-    if (frame.format != formats::Format::other) {
-        if (!frame.read.ok()) return "reading it again failed: " + frame.read.refusal;
-        size = {frame.read.width, frame.read.height};
-    } else {
-        const image::ImageRead read = image::read_image(row.file.c_str(), source);
-        if (!read.ok()) return "reading it again failed: " + read.error;
-        size = read.size;
-    }
-    // The frame changed since it was measured: its pictures would belong to another search.
-    if (size.width != f.width || size.height != f.height) return "it has changed since it was measured";
+    if (stat(path.c_str(), &st) != 0) return std::string("it cannot be found now: ") + std::strerror(errno);
+    if (!S_ISREG(st.st_mode)) return "it is not a regular file now";
     return std::nullopt;
 }
 
@@ -65,16 +64,13 @@ Findings with_trace(const ImageRow& row, bool detailed, image::Raster& source, i
     f.trace = *row.trace;
     if (!detailed) return f;
     if ((f.pictures = kept_pictures(row.pictures_file))) return f;
-    // A failed read may have written any row; a good one, the image's.
-    int written_rows = image::capacity;
-    struct ZeroAfterwards {
-        image::Raster& raster;
-        const int& rows;
-        ~ZeroAfterwards() { raster.zero_rows(rows); }
-    } zero_afterwards{source, written_rows};
-    if (read_for_pictures(row, f, source)) return f;  // the section shows no pictures
-    written_rows = f.height;
-    draw(f, source, strip, rotated);
+    // Read again for the pictures only; without them the section shows none.
+    if (not_a_file(row.file)) return f;
+    ZeroAfterwards zero_afterwards{source};
+    const formats::AnyRead read = formats::read_image_file(row.file.c_str(), source);
+    zero_afterwards.rows = read.rows_written;
+    // A frame changed since it was measured: its pictures would belong to another search.
+    if (read.ok() && read.width == f.width && read.height == f.height) draw(f, source, strip, rotated);
     return f;
 }
 
@@ -89,46 +85,21 @@ Findings recompute_one(const ImageRow& row, bool detailed, image::Raster& source
     }
     // Traced where it was measured: read again only for its pictures.
     if (row.trace) return with_trace(row, detailed, source, strip, rotated);
-    // Never open what is not a plain file now: a FIFO would wait for a writer.
-    struct stat st {};
-    if (stat(row.file.c_str(), &st) != 0) {
-        f.why_not = std::string("it cannot be found now: ") + std::strerror(errno);
+    if (const auto why = not_a_file(row.file)) {
+        f.why_not = *why;
         return f;
     }
-    if (!S_ISREG(st.st_mode)) {
-        f.why_not = "it is not a regular file now";
+    ZeroAfterwards zero_afterwards{source};
+    const formats::AnyRead read = formats::read_image_file(row.file.c_str(), source);
+    zero_afterwards.rows = read.rows_written;
+    if (!read.ok()) {
+        f.why_not = read.failed_at != 0 ? "reading it again failed at statement " + std::to_string(read.failed_at) +
+                                              ": " + read.failure
+                                        : "reading it again failed: " + read.failure;
         return f;
     }
-    // The program starts from a zeroed image: a null value in the file leaves
-    // its pixel as it was, and a narrow image's strip reaches past its last
-    // column. So every image leaves the source as it found it, all zeros. The
-    // search overwrites every cell of the strip and of the turned strip it
-    // reads, so those two keep their contents from image to image.
-    int written_rows = image::capacity;
-    struct ZeroAfterwards {
-        image::Raster& raster;
-        const int& rows;
-        ~ZeroAfterwards() { raster.zero_rows(rows); }
-    } zero_afterwards{source, written_rows};
-    const formats::FileRead frame = formats::read_frame_file(row.file.c_str(), source);
-    if (frame.format != formats::Format::other) {
-        if (!frame.read.ok()) {
-            f.why_not = "reading it again failed: " + frame.read.refusal;
-            return f;
-        }
-        written_rows = frame.read.height;
-        f.width = frame.read.width;
-        f.height = frame.read.height;
-    } else {
-        const image::ImageRead read = image::read_image(row.file.c_str(), source);
-        if (!read.ok()) {
-            f.why_not = "reading it again failed at statement " + std::to_string(read.failed_at) + ": " + read.error;
-            return f;
-        }
-        written_rows = read.size.height;
-        f.width = read.size.width;
-        f.height = read.size.height;
-    }
+    f.width = read.width;
+    f.height = read.height;
     f.trace = run::trace_search(source, f.width, f.height, strip, rotated);
     f.searched = true;
     if (detailed) draw(f, source, strip, rotated);
