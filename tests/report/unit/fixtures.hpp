@@ -69,4 +69,11 @@ struct Rasters {
     }
 };
 
+// How many times `part` occurs in `text`, overlaps included.
+inline std::size_t count(const std::string& text, const std::string& part) {
+    std::size_t n = 0;
+    for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+    return n;
+}
+
 }  // namespace anglerot::report::testing

@@ -9,11 +9,7 @@
 namespace anglerot::report {
 namespace {
 
-std::size_t count(const std::string& text, const std::string& part) {
-    std::size_t n = 0;
-    for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
-    return n;
-}
+using testing::count;
 
 TEST(Page, EveryRowInBlocksOfTheTable) {
     const std::string hostile = "<img src=x onerror=alert(1)>.pgm";

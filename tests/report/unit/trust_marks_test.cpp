@@ -16,11 +16,7 @@
 namespace anglerot::report {
 namespace {
 
-std::size_t count(const std::string& text, const std::string& part) {
-    std::size_t n = 0;
-    for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
-    return n;
-}
+using testing::count;
 
 // Every match of `pattern`'s first group, in order.
 std::vector<std::string> all(const std::string& text, const std::string& pattern) {
