@@ -52,7 +52,8 @@ export TMPDIR=$work
 # Every row must be the plain text's row.
 for f in "${formats[@]}"; do
   name=${f%%=*}
-  "$batch" --jobs 1 "$work/$name" | tail -n +2 | cut -d, -f 2- | sort -u >"$work/$name.rows"
+  # The run's columns and the trust columns; the identity columns name other files.
+  "$batch" --jobs 1 "$work/$name" | tail -n +2 | cut -d, -f 2-6,12-16 | sort -u >"$work/$name.rows"
   cmp -s "$work/plain.rows" "$work/$name.rows" || { echo "rows of $name differ from the plain text's"; exit 1; }
 done
 echo "row of every frame: $(cat "$work/plain.rows")"
