@@ -38,9 +38,9 @@ void close_all(Pipe& p) {
     // Whatever the batch itself inherited without close-on-exec stays out of
     // the program; the report pipe lives until the exec.
     close_range(3, ~0U, CLOSE_RANGE_CLOEXEC);
-    sigaction(SIGPIPE, &context.pipe_action, nullptr);
-    sigaction(SIGXFSZ, &context.file_size_action, nullptr);
-    sigprocmask(SIG_SETMASK, &context.mask, nullptr);
+    sigaction(SIGPIPE, &context.signals.pipe_action, nullptr);
+    sigaction(SIGXFSZ, &context.signals.file_size_action, nullptr);
+    sigprocmask(SIG_SETMASK, &context.signals.mask, nullptr);
     execve(argv[0], argv, environ);
     const int failure = errno;
     // Every other descriptor is close-on-exec; report the error to the batch.
@@ -63,9 +63,8 @@ void close_all(Pipe& p) {
     if (failure == 0 && (dup2(context.null_fd, 0) < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0)) failure = errno;
     if (failure == 0 && chdir(directory) != 0) failure = errno;
     if (failure != 0) report_failure(report, failure);
-    const WorkerSignals signals{&context.mask, &context.pipe_action, &context.file_size_action};
-    if (!context.run_program) measure_in_worker(signals, context.pictures);
-    measure_decoded_frame(signals, context.pictures);
+    if (!context.run_program) measure_in_worker(context.signals, context.pictures);
+    measure_decoded_frame(context.signals, context.pictures);
     exec_program(context, report, argv);
 }
 
@@ -127,7 +126,7 @@ pid_t start_assessor(const ChildContext& context, const std::string& directory) 
             chdir(directory.c_str()) != 0)
             _exit(127);
         close_range(3, ~0U, 0);
-        sigprocmask(SIG_SETMASK, &context.mask, nullptr);
+        sigprocmask(SIG_SETMASK, &context.signals.mask, nullptr);
         assess_measured_frame(context.pictures);
     }
     if (pid < 0) throw BatchError(system_message("cannot start a worker", errno));

@@ -7,19 +7,18 @@
 
 #include <string>
 
+#include "batch/signals.hpp"
+
 namespace anglerot::batch {
 
-// What every child starts from: the signal mask and the SIGPIPE and SIGXFSZ
-// dispositions the batch itself was given, before it changed its own.
+// What every child starts from.
 struct ChildContext {
     std::string program;
     // The program itself measures plain grey maps; otherwise the worker
     // does, with the program's own code.
     bool run_program = false;
     bool pictures = false;  // the workers draw the report's pictures too
-    sigset_t mask{};
-    struct sigaction pipe_action {};
-    struct sigaction file_size_action {};
+    InheritedSignals signals;  // the batch's own, before it changed them
     int null_fd = -1;  // /dev/null, read side, for standard input
 };
 

@@ -130,7 +130,8 @@ int run_batch(const Options& options, bool stdout_closed, std::optional<Progress
     if (output->cut_torn_record())
         say("cut the torn last row of " + *options.output + "; its image is measured again");
 
-    SignalWatch signals(context.mask, context.pipe_action, context.file_size_action);
+    SignalWatch signals;
+    context.signals = signals.inherited();
     context.null_fd = open("/dev/null", O_RDONLY | O_CLOEXEC);
     if (context.null_fd < 0) throw BatchError(system_message("cannot open /dev/null", errno));
     if (options.watch) {

@@ -168,6 +168,62 @@ void Runner::finish(Job& job) {
     if (row.status != "0") ++summary_.failed;
 }
 
+// One poll over the signal descriptor (first) and every open output pipe.
+// Returns false when interrupted before anything was ready.
+bool Runner::wait(std::vector<pollfd>& fds, std::vector<std::pair<Job*, bool>>& owners) {
+    fds.assign(1, pollfd{signals_.fd(), POLLIN, 0});
+    owners.assign(1, {nullptr, false});
+    for (auto& job : running_) {
+        if (job->child.out_fd >= 0) {
+            fds.push_back({job->child.out_fd, POLLIN, 0});
+            owners.emplace_back(job.get(), false);
+        }
+        if (job->child.err_fd >= 0) {
+            fds.push_back({job->child.err_fd, POLLIN, 0});
+            owners.emplace_back(job.get(), true);
+        }
+    }
+    if (poll(fds.data(), fds.size(), progress_.wait_ms()) < 0) {
+        if (errno == EINTR) return false;
+        throw BatchError(system_message("cannot wait for the children", errno));
+    }
+    for (std::size_t i = 1; i < fds.size(); ++i) {
+        if (fds[i].revents == 0) continue;
+        Job& job = *owners[i].first;
+        read_from(job, owners[i].second ? job.child.err_fd : job.child.out_fd, owners[i].second);
+    }
+    return true;
+}
+
+void Runner::follow_signals(bool signal_ready) {
+    const bool was_stopping = signals_.stop_signal() != 0;
+    if (signal_ready && signals_.drain()) reap();
+    if (!was_stopping && signals_.stop_signal() != 0) stop_all();
+
+    // A death by signal may be the stop signal itself reaching the child
+    // through the terminal's process group; that signal is already pending
+    // for the batch by then, so look once more before deciding.
+    const bool any_signaled = std::any_of(running_.begin(), running_.end(), [](const auto& j) {
+        return j->ended && j->child.out_fd < 0 && j->child.err_fd < 0 && WIFSIGNALED(j->wait_status);
+    });
+    if (any_signaled && signals_.stop_signal() == 0) {
+        if (signals_.drain()) reap();
+        if (signals_.stop_signal() != 0) stop_all();
+    }
+}
+
+void Runner::finish_ended() {
+    for (auto it = running_.begin(); it != running_.end();) {
+        Job& job = **it;
+        if (job.ended && job.child.out_fd < 0 && job.child.err_fd < 0 && !start_assessment(job)) {
+            finish(job);
+            it = running_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
 RunSummary Runner::run(const std::vector<std::string>& images, const std::vector<std::string>& targets) {
     images_ = &images;
     if (report_rows_ != nullptr) report_rows_->resize(images.size());
@@ -182,51 +238,9 @@ RunSummary Runner::run(const std::vector<std::string>& images, const std::vector
             ++next;
         }
         if (running_.empty()) break;
-
-        fds.assign(1, pollfd{signals_.fd(), POLLIN, 0});
-        owners.assign(1, {nullptr, false});
-        for (auto& job : running_) {
-            if (job->child.out_fd >= 0) {
-                fds.push_back({job->child.out_fd, POLLIN, 0});
-                owners.emplace_back(job.get(), false);
-            }
-            if (job->child.err_fd >= 0) {
-                fds.push_back({job->child.err_fd, POLLIN, 0});
-                owners.emplace_back(job.get(), true);
-            }
-        }
-        if (poll(fds.data(), fds.size(), progress_.wait_ms()) < 0) {
-            if (errno == EINTR) continue;
-            throw BatchError(system_message("cannot wait for the children", errno));
-        }
-        for (std::size_t i = 1; i < fds.size(); ++i) {
-            if (fds[i].revents == 0) continue;
-            Job& job = *owners[i].first;
-            read_from(job, owners[i].second ? job.child.err_fd : job.child.out_fd, owners[i].second);
-        }
-        const bool was_stopping = signals_.stop_signal() != 0;
-        if (fds[0].revents != 0 && signals_.drain()) reap();
-        if (!was_stopping && signals_.stop_signal() != 0) stop_all();
-
-        // A death by signal may be the stop signal itself reaching the child
-        // through the terminal's process group; that signal is already
-        // pending for the batch by then, so look once more before deciding.
-        const bool any_signaled = std::any_of(running_.begin(), running_.end(), [](const auto& j) {
-            return j->ended && j->child.out_fd < 0 && j->child.err_fd < 0 && WIFSIGNALED(j->wait_status);
-        });
-        if (any_signaled && signals_.stop_signal() == 0) {
-            if (signals_.drain()) reap();
-            if (signals_.stop_signal() != 0) stop_all();
-        }
-        for (auto it = running_.begin(); it != running_.end();) {
-            Job& job = **it;
-            if (job.ended && job.child.out_fd < 0 && job.child.err_fd < 0 && !start_assessment(job)) {
-                finish(job);
-                it = running_.erase(it);
-            } else {
-                ++it;
-            }
-        }
+        if (!wait(fds, owners)) continue;
+        follow_signals(fds[0].revents != 0);
+        finish_ended();
         progress_.update(summary_.measured, summary_.failed);
     }
     summary_.stop_signal = signals_.stop_signal();

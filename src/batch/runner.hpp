@@ -2,8 +2,11 @@
 // The batch's one loop: keeps up to `jobs` children running, follows their
 // output and ends through poll() on their pipes and the signal descriptor,
 // and writes each row the moment its image is done.
+#include <poll.h>
+
 #include <cstddef>
 #include <memory>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -48,6 +51,11 @@ class Runner {
     void stop_all();
     void reap();
     void read_from(Job& job, int& fd, bool is_error);
+    // The loop's three steps: wait for output or a signal (reading what
+    // came), act on the signals, and finish the jobs that ended.
+    bool wait(std::vector<pollfd>& fds, std::vector<std::pair<Job*, bool>>& owners);
+    void follow_signals(bool signal_ready);
+    void finish_ended();
     // Starts the worker that assesses what the program measured, when it is
     // due; false when the job is done.
     bool start_assessment(Job& job);

@@ -18,10 +18,9 @@ bool inherited_ignored(int sig) {
 
 }  // namespace
 
-SignalWatch::SignalWatch(sigset_t& original_mask, struct sigaction& original_pipe,
-                         struct sigaction& original_file_size) {
-    sigaction(SIGPIPE, nullptr, &original_pipe);
-    sigaction(SIGXFSZ, nullptr, &original_file_size);
+SignalWatch::SignalWatch() {
+    sigaction(SIGPIPE, nullptr, &inherited_.pipe_action);
+    sigaction(SIGXFSZ, nullptr, &inherited_.file_size_action);
     struct sigaction ignore {};
     ignore.sa_handler = SIG_IGN;
     sigemptyset(&ignore.sa_mask);
@@ -34,13 +33,12 @@ SignalWatch::SignalWatch(sigset_t& original_mask, struct sigaction& original_pip
     sigaddset(&watched, SIGTERM);
     if (!inherited_ignored(SIGINT)) sigaddset(&watched, SIGINT);
     if (!inherited_ignored(SIGHUP)) sigaddset(&watched, SIGHUP);
-    if (sigprocmask(SIG_BLOCK, &watched, &original_) != 0)
+    if (sigprocmask(SIG_BLOCK, &watched, &inherited_.mask) != 0)
         throw BatchError(system_message("cannot block signals", errno));
-    original_mask = original_;
     fd_ = signalfd(-1, &watched, SFD_CLOEXEC | SFD_NONBLOCK);
     if (fd_ < 0) {
         const int err = errno;
-        sigprocmask(SIG_SETMASK, &original_, nullptr);
+        sigprocmask(SIG_SETMASK, &inherited_.mask, nullptr);
         throw BatchError(system_message("cannot watch signals", err));
     }
 }

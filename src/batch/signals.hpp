@@ -7,12 +7,19 @@
 
 namespace anglerot::batch {
 
+// What the batch was started with, before it changed it: what each child
+// (and the program it may run) starts from.
+struct InheritedSignals {
+    sigset_t mask{};
+    struct sigaction pipe_action {};
+    struct sigaction file_size_action {};
+};
+
 class SignalWatch {
   public:
     // Blocks the signals and ignores SIGPIPE and SIGXFSZ (a refused write
-    // is an error message, not a death); `original_*` receive what the batch
-    // was given, for its children.
-    SignalWatch(sigset_t& original_mask, struct sigaction& original_pipe, struct sigaction& original_file_size);
+    // is an error message, not a death).
+    SignalWatch();
     ~SignalWatch();
     SignalWatch(const SignalWatch&) = delete;
     SignalWatch& operator=(const SignalWatch&) = delete;
@@ -24,12 +31,13 @@ class SignalWatch {
     int stop_signal() const { return stop_signal_; }
     // How many stop signals came: a second one cuts short what the first let finish.
     int stop_count() const { return stop_count_; }
+    const InheritedSignals& inherited() const { return inherited_; }
 
   private:
     int fd_ = -1;
     int stop_signal_ = 0;
     int stop_count_ = 0;
-    sigset_t original_{};
+    InheritedSignals inherited_;
 };
 
 }  // namespace anglerot::batch

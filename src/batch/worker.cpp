@@ -89,10 +89,10 @@ void leave_assessment(Rasters& r, std::int32_t width, std::int32_t height, const
 }
 
 // The dispositions and mask the program would start with, then its own.
-void take_program_signals(const WorkerSignals& signals) {
-    sigaction(SIGPIPE, signals.pipe_action, nullptr);
-    sigaction(SIGXFSZ, signals.file_size_action, nullptr);
-    sigprocmask(SIG_SETMASK, signals.mask, nullptr);
+void take_program_signals(const InheritedSignals& signals) {
+    sigaction(SIGPIPE, &signals.pipe_action, nullptr);
+    sigaction(SIGXFSZ, &signals.file_size_action, nullptr);
+    sigprocmask(SIG_SETMASK, &signals.mask, nullptr);
     // A refused write must end in a diagnostic, not in a silent signal death.
     std::signal(SIGPIPE, SIG_IGN);
     std::signal(SIGXFSZ, SIG_IGN);
@@ -153,7 +153,7 @@ formats::Format detect_frame(int& fd) {
 
 }  // namespace
 
-void measure_in_worker(const WorkerSignals& signals, bool pictures) {
+void measure_in_worker(const InheritedSignals& signals, bool pictures) {
     int fd = -1;
     const formats::Format format = detect_frame(fd);
     // From here on this child is the measuring program: the batch's own
@@ -168,7 +168,7 @@ void measure_in_worker(const WorkerSignals& signals, bool pictures) {
     search_and_assess(*r, size.width, size.height, pictures);
 }
 
-void measure_decoded_frame(const WorkerSignals& signals, bool pictures) {
+void measure_decoded_frame(const InheritedSignals& signals, bool pictures) {
     int fd = -1;
     const formats::Format format = detect_frame(fd);
     if (format == formats::Format::other) return;

@@ -7,29 +7,22 @@
 // and with `pictures` the report's pictures of the image.
 // On request the program itself measures, and a worker traces the search
 // afterwards.
-#include <signal.h>
+#include "batch/signals.hpp"
 
 namespace anglerot::batch {
 
 inline constexpr int status_refused_frame = 5;
 
-// What the program would have started with: the batch's own signal set-up
-// before it changed it.
-struct WorkerSignals {
-    const sigset_t* mask;
-    const struct sigaction* pipe_action;
-    const struct sigaction* file_size_action;
-};
-
 // Called in the child, in its scratch directory, with descriptors 0 to 2 in
 // place. Measures rotain.pgm and never returns.
-[[noreturn]] void measure_in_worker(const WorkerSignals& signals, bool pictures);
+// `signals`: what the program would have started with.
+[[noreturn]] void measure_in_worker(const InheritedSignals& signals, bool pictures);
 
 // The same with the program itself measuring a plain grey map: returns when
 // rotain.pgm is for the program (a plain grey map, anything unknown, anything
 // that is not a regular file or cannot be opened: the program says what is
 // wrong with it). A frame only the worker can decode is measured at once.
-void measure_decoded_frame(const WorkerSignals& signals, bool pictures);
+void measure_decoded_frame(const InheritedSignals& signals, bool pictures);
 
 // Once the program has measured rotain.pgm: traces the search of the same
 // frame, leaves the assessment and ends with status 0.
