@@ -63,14 +63,9 @@ struct Rasters {
 bool write_new_file(const char* name, const std::string& text) {
     const int fd = open(name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0) return false;
-    std::size_t done = 0;
-    while (done < text.size()) {
-        const ssize_t n = write(fd, text.data() + done, text.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        done += static_cast<std::size_t>(n);
-    }
-    return close(fd) == 0 && done == text.size();
+    int error = 0;
+    const bool whole = frame::write_all(fd, text.data(), text.size(), error) == text.size();
+    return close(fd) == 0 && whole;
 }
 
 // Best effort: a row without its assessment keeps the program's columns,

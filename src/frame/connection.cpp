@@ -16,7 +16,8 @@ Connection* registered = nullptr;  // the result file, while it is open
 
 [[noreturn]] void refused(int error) { runtime_failure(std::strerror(error)); }
 
-// Writes all of [data, data + size); returns the count written before a refusal.
+}  // namespace
+
 std::size_t write_all(int fd, const char* data, std::size_t size, int& error) {
     std::size_t done = 0;
     while (done < size) {
@@ -34,8 +35,6 @@ std::size_t write_all(int fd, const char* data, std::size_t size, int& error) {
     }
     return done;
 }
-
-}  // namespace
 
 Connection::Connection(int fd, int unit, const char* name, bool cut_after_record)
     : fd_(fd), unit_(unit), name_(name), write_through_(isatty(fd) == 1), cut_after_record_(cut_after_record) {}

@@ -86,12 +86,23 @@ float step_after_probes(float step, std::int32_t peak_ahead, std::int32_t peak_b
     return peak_behind > peak_ahead ? store_single(-(static_cast<long double>(step) / 2)) : step;
 }
 
-void search(const image::Raster& source, std::int32_t width, std::int32_t height, image::Raster& strip,
-            image::Raster& rotated) {
-    RunSteps steps;
+namespace {
+
+// The search with the program's records, then its result file or its stop.
+SearchOutcome search_and_end(const image::Raster& source, std::int32_t width, std::int32_t height,
+                             image::Raster& strip, image::Raster& rotated, RunSteps& steps) {
     const SearchOutcome outcome = search_sequence(source, width, height, strip, rotated, steps);
     if (outcome.end != SearchEnd::result) frame::unmeasurable_input(end_text(outcome.end));
     text::write_result_file(outcome.degrees);
+    return outcome;
+}
+
+}  // namespace
+
+void search(const image::Raster& source, std::int32_t width, std::int32_t height, image::Raster& strip,
+            image::Raster& rotated) {
+    RunSteps steps;
+    search_and_end(source, width, height, strip, rotated, steps);
 }
 
 SearchTrace search_and_trace(const image::Raster& source, std::int32_t width, std::int32_t height,
@@ -105,9 +116,7 @@ SearchTrace search_and_trace(const image::Raster& source, std::int32_t width, st
     }
     RunSteps steps;
     steps.turns = &trace.turns;
-    trace.outcome = search_sequence(source, width, height, strip, rotated, steps);
-    if (trace.outcome.end != SearchEnd::result) frame::unmeasurable_input(end_text(trace.outcome.end));
-    text::write_result_file(trace.outcome.degrees);
+    trace.outcome = search_and_end(source, width, height, strip, rotated, steps);
     return trace;
 }
 
