@@ -3,7 +3,7 @@
 #include <csignal>
 
 #include "analysis/fp_environment.hpp"
-#include "image/loader.hpp"
+#include "run/load_input.hpp"
 #include "image/raster.hpp"
 #include "frame/failure.hpp"
 #include "frame/file_access.hpp"
@@ -18,6 +18,6 @@ int main() {
     image::Raster strip(image::Raster::Layout::strip);
     image::Raster rotated(image::Raster::Layout::strip);
     if (!source.reserved() || !strip.reserved() || !rotated.reserved()) frame::memory_failure();
-    image::load(source);
+    run::load_input(source);
     frame::normal_stop();
 }

@@ -16,7 +16,7 @@
 #include "image/byte_classes.hpp"
 #include "image/freeform_reader.hpp"
 #include "image/input_file.hpp"
-#include "image/loader.hpp"
+#include "run/load_input.hpp"
 #include "image/raster.hpp"
 #include "fuzz_support.hpp"
 #include "frame/failure.hpp"
@@ -109,7 +109,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     frame::reset_for_next_run();
     source->clear();
     try {
-        check_loaded(image::load(*source));
+        check_loaded(run::load_input(*source));
     } catch (const frame::Stopped& stop) {
         check(stop.status == frame::status_runtime, "a stop other than the run-time failure");
     }

@@ -6,7 +6,7 @@
 #include <cstdlib>
 
 #include "analysis/fp_environment.hpp"
-#include "image/loader.hpp"
+#include "run/load_input.hpp"
 #include "image/raster.hpp"
 #include "fuzz_support.hpp"
 #include "frame/failure.hpp"
@@ -37,7 +37,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     frame::reset_for_next_run();
     source->clear();
     try {
-        const image::ImageSize loaded = image::load(*source);
+        const image::ImageSize loaded = run::load_input(*source);
         run::search(*source, loaded.width, loaded.height, *strip, *rotated);
         frame::normal_stop();
     } catch (const frame::Stopped& stop) {

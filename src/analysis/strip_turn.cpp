@@ -9,7 +9,7 @@
 #include <limits>
 
 #include "analysis/arithmetic.hpp"
-#include "analysis/hole_fill.hpp"
+#include "analysis/fill_holes_integer.hpp"
 #include "analysis/turn_steps.hpp"
 #include "analysis/vector_trig.hpp"
 

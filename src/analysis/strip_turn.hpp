@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "analysis/hole_fill.hpp"
+#include "analysis/fill_holes_integer.hpp"
 #include "image/raster.hpp"
 
 namespace anglerot::analysis {

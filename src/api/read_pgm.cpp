@@ -26,8 +26,8 @@ struct Stopped {
 // stop as a thrown result.
 struct LibrarySteps {
     struct Statement {};
-    Statement at(int statement, bool reads) {
-        locus = {statement, reads};
+    Statement at(const frame::Statement& statement) {
+        locus = {statement.number, statement.on_input};
         return {};
     }
     [[noreturn]] void fail(std::string_view text) {

@@ -19,7 +19,7 @@
 #include "frame/connection.hpp"
 #include "frame/failure.hpp"
 #include "frame/file_access.hpp"
-#include "image/loader.hpp"
+#include "run/load_input.hpp"
 #include "image/raster.hpp"
 #include "run/search_trace.hpp"
 #include "text/record.hpp"
@@ -140,7 +140,7 @@ formats::Format detect_frame(int& fd) {
     if (!read.ok()) refuse(format, read.refusal);
     {
         // The program's progress record once the header is read.
-        frame::Operation op(frame::main_source, 49);
+        frame::Operation op(frame::statement::announce_reading);
         text::write_record(frame::standard_output(), {text::records::reading});
     }
     search_and_assess(*r, read.width, read.height, pictures);
@@ -159,7 +159,7 @@ void measure_in_worker(const InheritedSignals& signals, bool pictures) {
     analysis::set_fp_environment();
     frame::hold_standard_descriptors();
     auto r = std::make_unique<Rasters>();
-    const image::ImageSize size = image::load(r->source);
+    const image::ImageSize size = run::load_input(r->source);
     search_and_assess(*r, size.width, size.height, pictures);
 }
 

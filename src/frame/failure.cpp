@@ -102,9 +102,9 @@ void enter_fatal_stop() {
 
 }  // namespace
 
-Operation::Operation(const char* source, int statement) {
-    locus.source = source;
-    locus.statement = statement;
+Operation::Operation(const Statement& statement) {
+    locus.source = statement.source;
+    locus.statement = statement.number;
     locus.unit = 0;
     locus.name = nullptr;
 }
@@ -134,7 +134,7 @@ void memory_failure() {
 }
 
 void normal_stop() {
-    locus = Locus{main_source, 131, 0, nullptr};
+    locus = Locus{statement::normal_stop.source, statement::normal_stop.number, 0, nullptr};
     // Output that never reached its file is a failure, not a success.
     write_out_all(true);
     end(Ending::normal);

@@ -3,10 +3,9 @@
 
 #include <string_view>
 
-namespace anglerot::frame {
+#include "frame/statements.hpp"
 
-inline constexpr const char* main_source = "anglerot";
-inline constexpr const char* rotation_source = "rotationREMIX";
+namespace anglerot::frame {
 
 // Unit numbers that diagnostics name.
 inline constexpr int standard_output_unit = 6;
@@ -42,7 +41,7 @@ inline constexpr int status_reentered = exit_status(Ending::stop_within_stop);
 // it (with the current connection) when the operation has finished.
 class Operation {
 public:
-    Operation(const char* source, int statement);
+    explicit Operation(const Statement& statement);
     ~Operation();
     Operation(const Operation&) = delete;
     Operation& operator=(const Operation&) = delete;

@@ -15,8 +15,8 @@ struct Ended {
 
 struct QuietSteps {
     struct Statement {};
-    Statement at(int statement, bool) {
-        current = statement;
+    Statement at(const frame::Statement& statement) {
+        current = statement.number;
         return {};
     }
     [[noreturn]] void fail(std::string_view text) { throw Ended{current, std::string(text)}; }

@@ -2,7 +2,7 @@
 #include <csignal>
 
 #include "analysis/fp_environment.hpp"
-#include "image/loader.hpp"
+#include "run/load_input.hpp"
 #include "image/raster.hpp"
 #include "frame/failure.hpp"
 #include "frame/file_access.hpp"
@@ -32,7 +32,7 @@ int main() {
     image::Raster rotated(image::Raster::Layout::strip);
     reserve_or_fail(rotated);
 
-    const image::ImageSize size = image::load(source);
+    const image::ImageSize size = run::load_input(source);
     run::search(source, size.width, size.height, strip, rotated);
     frame::normal_stop();
 }

@@ -26,7 +26,7 @@ using analysis::arithmetic::store_single;
 struct RunSteps {
     void trial_begins(std::int32_t peak_column) {
         ++trial;
-        frame::Operation op(frame::main_source, 68);
+        frame::Operation op(frame::statement::write_peak_column);
         text::write_record(frame::standard_output(), {text::records::peak_column, peak_column});
     }
     void turning(float angle) { announce_turn(angle); }
@@ -34,7 +34,7 @@ struct RunSteps {
         if (turns != nullptr) turns->push_back({angle, degrees(angle), peak, kind, trial});
     }
     void counted(std::int32_t trials) {
-        frame::Operation op(frame::main_source, 122);
+        frame::Operation op(frame::statement::write_trial_count);
         text::write_record(frame::standard_output(), {text::records::trial_count, trials});
     }
     [[noreturn]] void out_of_memory() { frame::memory_failure(); }

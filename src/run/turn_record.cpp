@@ -12,7 +12,7 @@ namespace anglerot::run {
 
 void announce_turn(float angle) {
     const float shown = degrees(angle);
-    frame::Operation op(frame::rotation_source, 31);
+    frame::Operation op(frame::statement::write_turn);
     text::write_record(frame::standard_output(), {text::records::angle, shown, text::records::angle_unit});
 }
 

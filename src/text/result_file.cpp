@@ -17,7 +17,7 @@ constexpr const char* result_name = "rota.in";
 void write_result_file(float degrees) {
     frame::OpenedFile opened;
     {
-        frame::Operation op(frame::main_source, 127);
+        frame::Operation op(frame::statement::open_result);
         opened = frame::open_by_name(result_name, true);
         if (opened.fd < 0) frame::runtime_failure(std::strerror(opened.error));
     }
@@ -25,11 +25,11 @@ void write_result_file(float degrees) {
     if (opened.access == frame::Access::read_only) file.forbid_writing();
     frame::register_connection(&file);
     {
-        frame::Operation op(frame::main_source, 128);
+        frame::Operation op(frame::statement::write_result);
         write_record(file, {degrees});
     }
     {
-        frame::Operation op(frame::main_source, 129);
+        frame::Operation op(frame::statement::close_result);
         file.write_out_or_fail();
         if (!file.close()) {
             frame::unregister_connection(&file);

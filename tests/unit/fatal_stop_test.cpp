@@ -24,22 +24,21 @@ protected:
 
 TEST_F(FatalStop, LocusLineTakesTheFormOfTheCurrentConnection) {
     struct Case {
-        const char* source;
-        int statement;
+        const Statement* statement;
         int unit;
         const char* name;
         std::string locus_line;
     } cases[] = {
-        {main_source, 50, file_unit, "rotain.pgm", "At line 50 of file anglerot (Unit 27 \"rotain.pgm\")\n"},
-        {rotation_source, 31, standard_output_unit, nullptr, "At line 31 of file rotationREMIX (Unit 6)\n"},
-        {main_source, 28, 0, nullptr, "At line 28 of file anglerot\n"},
-        {nullptr, 0, 0, nullptr, ""},
+        {&statement::read_pixels, file_unit, "rotain.pgm", "At line 50 of file anglerot (Unit 27 \"rotain.pgm\")\n"},
+        {&statement::write_turn, standard_output_unit, nullptr, "At line 31 of file rotationREMIX (Unit 6)\n"},
+        {&statement::open_input, 0, nullptr, "At line 28 of file anglerot\n"},
+        {nullptr, 0, nullptr, ""},
     };
     for (const Case& c : cases) {
         start_again();
         int status = status_of([&] {
-            if (c.source == nullptr) runtime_failure("End of file");
-            Operation op(c.source, c.statement);
+            if (c.statement == nullptr) runtime_failure("End of file");
+            Operation op(*c.statement);
             if (c.unit != 0) set_current_connection(c.unit, c.name);
             runtime_failure("End of file");
         });
@@ -49,7 +48,7 @@ TEST_F(FatalStop, LocusLineTakesTheFormOfTheCurrentConnection) {
 }
 
 TEST_F(FatalStop, LocusIsClearedWhenTheOperationEnds) {
-    { Operation op(main_source, 49); set_current_connection(standard_output_unit, nullptr); }
+    { Operation op(statement::announce_reading); set_current_connection(standard_output_unit, nullptr); }
     EXPECT_EQ(status_of([] { runtime_failure("x"); }), 2);
     EXPECT_EQ(diagnostics(), std::string(testing::trace_line) + "Run-time error: x\n");
 }

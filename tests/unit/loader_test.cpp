@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "image/loader.hpp"
+#include "run/load_input.hpp"
 #include "image/read_image.hpp"
 #include "image/raster.hpp"
 #include "frame/failure.hpp"
@@ -47,7 +47,7 @@ protected:
         Raster raster;
         ImageSize size;
         try {
-            size = load(raster);
+            size = run::load_input(raster);
         } catch (const frame::Stopped& stop) {
             return "status " + std::to_string(stop.status) + ": " + diagnostics();
         }

@@ -179,7 +179,7 @@ TEST_F(ConnectionFailure, RefusedHandOverEndsTheRunAtTheWritingStatement) {
     int status = -1;
     try {
         for (int i = 0; i < 2000; ++i) {
-            frame::Operation op(frame::main_source, 68);
+            frame::Operation op(frame::statement::write_peak_column);
             write_record(to, {std::string_view("Colonne maximale="), std::int32_t{i}});
         }
     } catch (const frame::Stopped& stop) {
@@ -199,7 +199,7 @@ TEST_F(ConnectionFailure, TerminalRefusingARecordEndsTheRunAtThatRecord) {
     close(master);  // a terminal that went away refuses every write
     int status = -1;
     try {
-        frame::Operation op(frame::rotation_source, 31);
+        frame::Operation op(frame::statement::write_turn);
         write_record(to, {std::string_view("Angle recu = "), 1.0f, std::string_view(" deg.")});
     } catch (const frame::Stopped& stop) {
         status = stop.status;
@@ -216,7 +216,7 @@ TEST_F(ConnectionFailure, ReadOnlyConnectionRefusesItsRecord) {
     to.forbid_writing();
     int status = -1;
     try {
-        frame::Operation op(frame::main_source, 128);
+        frame::Operation op(frame::statement::write_result);
         write_record(to, {1.0f});
     } catch (const frame::Stopped& stop) {
         status = stop.status;

@@ -73,8 +73,9 @@ protected:
     }
     static void expect_margin_untouched(std::int32_t width, std::int32_t height) {
         for (int y = 1; y <= last_row(height); ++y) EXPECT_EQ(destination->at(width + 1, y), sentinel) << "row " << y;
-        if (height < image::capacity)
+        if (height < image::capacity) {
             for (int x = 1; x <= width + 1; ++x) EXPECT_EQ(destination->at(x, height + 1), sentinel) << "column " << x;
+        }
     }
 
     static image::Raster* source;

@@ -1,4 +1,4 @@
-#include "image/loader.hpp"
+#include "run/load_input.hpp"
 
 #include <string_view>
 
@@ -7,22 +7,22 @@
 #include "text/record.hpp"
 #include "text/records.hpp"
 
-namespace anglerot::image {
+namespace anglerot::run {
 
 namespace {
 
 constexpr const char* file_name = "rotain.pgm";
 
 // Each statement sets the locus; read and skip statements name the file.
-struct Statement {
-    Statement(int statement, bool reads) : op(frame::main_source, statement) {
-        if (reads) frame::set_current_connection(frame::file_unit, file_name);
+struct Locus {
+    explicit Locus(const frame::Statement& statement) : op(statement) {
+        if (statement.on_input) frame::set_current_connection(frame::file_unit, file_name);
     }
     frame::Operation op;
 };
 
 struct RunSteps {
-    Statement at(int statement, bool reads) { return Statement(statement, reads); }
+    Locus at(const frame::Statement& statement) { return Locus(statement); }
     [[noreturn]] void fail(std::string_view text) { frame::runtime_failure(text); }
     [[noreturn]] void out_of_memory() { frame::memory_failure(); }
     void announce() { text::write_record(frame::standard_output(), {text::records::reading}); }
@@ -30,10 +30,10 @@ struct RunSteps {
 
 }  // namespace
 
-ImageSize load(Raster& source) {
-    InputFile file;
+image::ImageSize load_input(image::Raster& source) {
+    image::InputFile file;
     RunSteps steps;
-    return load_sequence(file_name, file, source, steps);
+    return image::load_sequence(file_name, file, source, steps);
 }
 
-}  // namespace anglerot::image
+}  // namespace anglerot::run

@@ -1,5 +1,5 @@
 // The integer hole filling gives the bits of fill_holes; the comments say why.
-#include "analysis/hole_fill.hpp"
+#include "analysis/fill_holes_integer.hpp"
 
 #include <algorithm>
 

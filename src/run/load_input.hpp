@@ -1,0 +1,14 @@
+// The program's loading of "rotain.pgm" into the source raster: the loading
+// sequence with the run's records and stops.
+#pragma once
+
+#include "image/load_sequence.hpp"
+#include "image/raster.hpp"
+
+namespace anglerot::run {
+
+// Every failure ends the run through the fatal stop; this returns only after
+// the file has been read and closed.
+image::ImageSize load_input(image::Raster& source);
+
+}  // namespace anglerot::run
