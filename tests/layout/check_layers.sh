@@ -35,5 +35,14 @@ while read -r count file; do
   [ "$count" -le 400 ] || { echo "src/$file has $count lines"; fail=1; }
 done < <(find . -name '*.[ch]pp' -exec wc -l {} + | sed 's#\./##')
 
+# A unit test is found from its source: tests/unit/LAYER/NAME_test.cpp tests
+# src/LAYER/NAME.cpp or .hpp.
+for test in ../tests/unit/*/*_test.cpp; do
+  [ -e "$test" ] || continue
+  rel=${test#../tests/unit/}
+  source=${rel%_test.cpp}
+  [ -e "$source.cpp" ] || [ -e "$source.hpp" ] || { echo "tests/unit/$rel tests no file src/$source.cpp or .hpp"; fail=1; }
+done
+
 [ "$fail" = 0 ] && echo "layers in order: ${layers[*]}"
 exit "$fail"

@@ -13,8 +13,8 @@
 #include "image/read_image.hpp"
 #include "image/raster.hpp"
 #include "frame/failure.hpp"
-#include "output_capture.hpp"
-#include "stop_fixture.hpp"
+#include "unit/output_capture.hpp"
+#include "unit/stop_fixture.hpp"
 
 namespace anglerot::image {
 namespace {

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "frame/failure.hpp"
-#include "stop_fixture.hpp"
+#include "unit/stop_fixture.hpp"
 
 namespace anglerot::frame {
 namespace {

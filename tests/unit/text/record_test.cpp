@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "stop_fixture.hpp"
+#include "unit/stop_fixture.hpp"
 #include "frame/connection.hpp"
 #include "text/integer_format.hpp"
 #include "text/record.hpp"

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "analysis/fp_environment.hpp"
-#include "output_capture.hpp"
+#include "unit/output_capture.hpp"
 
 namespace anglerot::run {
 namespace {
