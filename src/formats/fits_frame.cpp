@@ -1,10 +1,18 @@
 #include <fitsio.h>
 
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
 #include <cmath>
-#include <vector>
+#include <cstring>
+#include <string>
+#include <string_view>
 
 #include "formats/frame_read.hpp"
 #include "formats/limits.hpp"
+#include "frame/connection.hpp"
 
 namespace anglerot::formats {
 
@@ -24,45 +32,67 @@ std::string library_text(int status) {
 
 constexpr std::size_t record = 2880;
 
+// cfitsio's memory-file driver trusts its own offsets: fuzzing found it
+// reading whole records before and past the buffer it was given. Its disk
+// driver goes through the kernel, which bounds every read and refuses every
+// write, so the frame is handed over as an anonymous file in memory.
 class File {
 public:
     explicit File(std::span<const unsigned char> bytes) {
-        // cfitsio reads whole records of 2880 bytes, past the end of a file
-        // that stops inside one: such a file is read from a padded copy.
-        if (bytes.size() % record != 0) {
-            padded_.assign(bytes.begin(), bytes.end());
-            padded_.resize((bytes.size() / record + 1) * record, 0);
-            bytes = padded_;
+        fd_ = memfd_create("fits-frame", MFD_CLOEXEC);
+        if (fd_ < 0) {
+            system_error_ = errno;
+            return;
         }
-        buffer_ = const_cast<unsigned char*>(bytes.data());
-        size_ = bytes.size();
-        // Opened read-only, cfitsio neither writes to nor grows the buffer.
-        fits_open_memfile(&file_, "frame", READONLY, &buffer_, &size_, 0, nullptr, &status_);
+        int error = 0;
+        if (frame::write_all(fd_, reinterpret_cast<const char*>(bytes.data()), bytes.size(), error) != bytes.size()) {
+            system_error_ = error;
+            return;
+        }
+        // cfitsio reads whole records of 2880 bytes: a file that stops inside
+        // one is read with zeros after its end.
+        if (const std::size_t tail = bytes.size() % record; tail != 0 &&
+                                                           ftruncate(fd_, static_cast<off_t>(bytes.size() + record - tail)) != 0) {
+            system_error_ = errno;
+            return;
+        }
+        // The descriptor's path is unique while it is open, so cfitsio never
+        // takes another open frame for this one.
+        const std::string path = "/proc/self/fd/" + std::to_string(fd_);
+        fits_open_diskfile(&file_, path.c_str(), READONLY, &status_);
     }
     ~File() {
         int ignored = 0;
         if (file_ != nullptr) fits_close_file(file_, &ignored);
         fits_clear_errmsg();
+        if (fd_ >= 0) ::close(fd_);
     }
     File(const File&) = delete;
     File& operator=(const File&) = delete;
     fitsfile* get() { return file_; }
     int& status() { return status_; }
+    // Non-zero when the frame could not be handed over at all.
+    int system_error() const { return system_error_; }
 
 private:
-    std::vector<unsigned char> padded_;
-    void* buffer_ = nullptr;
-    std::size_t size_ = 0;
+    int fd_ = -1;
+    int system_error_ = 0;
     fitsfile* file_ = nullptr;
     int status_ = 0;
 };
+
+constexpr std::string_view simple = "SIMPLE  =";
 
 bool is_whole(double value) { return std::isfinite(value) && std::floor(value) == value; }
 
 }  // namespace
 
 FrameRead read_fits(std::span<const unsigned char> bytes, image::Raster& raster) {
+    // cfitsio would open a gzip or zip stream too, and decompress it.
+    if (bytes.size() < simple.size() || !std::equal(simple.begin(), simple.end(), bytes.begin()))
+        return refused("not a FITS file (it does not begin with SIMPLE  =)");
     File file(bytes);
+    if (file.system_error() != 0) return refused(std::string("no memory for the frame: ") + std::strerror(file.system_error()));
     int& status = file.status();
     if (status != 0) return refused("corrupt or truncated: " + library_text(status));
 
@@ -95,7 +125,7 @@ FrameRead read_fits(std::span<const unsigned char> bytes, image::Raster& raster)
         !why.empty())
         return refused(why);
 
-    // cfitsio reads past the end of a buffer as if blank; the file must hold
+    // cfitsio reads past the end of a file as if blank; the file must hold
     // the data (its padding to 2880 bytes may be missing). A tile-compressed
     // image's table is checked by cfitsio as it decompresses.
     LONGLONG header_start = 0, data_start = 0, data_end = 0;

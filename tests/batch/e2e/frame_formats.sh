@@ -73,7 +73,11 @@ fits.HDUList([fits.PrimaryHDU(), fits.ImageHDU(narrow[::-1].astype(np.int16))]).
 fits.HDUList([fits.PrimaryHDU(), fits.CompImageHDU(slit[::-1].astype(np.int16))]).writeto(
     f"{work}/frames/rice.fits")
 
-for name in list(frames) + ["extension.fit", "rice.fits"]:
+# The padding after the data left off, as some writers do: cfitsio reads whole records.
+whole = open(f"{work}/frames/int16.fits", "rb").read()
+open(f"{work}/frames/int16-unpadded.fits", "wb").write(whole[:2880 + slit.size * 2])
+
+for name in list(frames) + ["extension.fit", "rice.fits", "int16-unpadded.fits"]:
     with fits.open(f"{work}/frames/{name}") as hdus:
         data = next(h.data for h in hdus if h.data is not None)
     shown = np.asarray(data, dtype=np.int64)[::-1]
@@ -97,7 +101,7 @@ for f in frames/*; do
   [ "${row%%$'\t'*}" = 0 ] || complain "$name: not measured: $row"
   count=$((count + 1))
 done
-[ "$count" = 22 ] || complain "$count frames made, 22 expected"
+[ "$count" = 23 ] || complain "$count frames made, 23 expected"
 # Flipping matters: the FITS frames, read in stored order, would give another angle.
 [ "$("$CSV_DUMP" out.csv | grep -aF 'frames/int16.fits' | cut -f 3)" != \
   "$("$CSV_DUMP" out.csv | grep -aF 'frames/tiff16-none.tif' | cut -f 3)" ] ||
