@@ -3,6 +3,8 @@
 #   measure() on the frame in memory / a whole anglerot run on its text  (goal <= 0.5)
 #   measure() called from Python / called from C++                        (goal <= 1.05)
 #   two Python threads measuring two frames / one thread doing both       (goal <= 0.55)
+# and, as the machine's bound on the last, two processes measuring one frame
+# each at once / one thread doing both.
 # Usage: bench/library_ratios.sh [BUILD_DIR] [ROUNDS]   (default build/release, 15)
 set -euo pipefail
 source_dir=$(cd "$(dirname "$0")/.." && pwd)
@@ -27,9 +29,11 @@ py = json.load(open(sys.argv[2]))
 measure, run = cpp["measure_in_memory"], cpp["whole_program_run"]
 print(f"medians of {py['rounds']} rounds, seconds: measure() {measure:.4f}, anglerot run {run:.4f}, "
       f"Python call {py['python_call']:.4f}, one thread both {py['one_thread_both']:.4f}, "
-      f"two threads {py['two_threads']:.4f}")
+      f"two threads {py['two_threads']:.4f}, two processes {py['two_processes']:.4f}")
 for name, value, goal in (("measure() / whole anglerot run", measure / run, 0.5),
                           ("Python call / C++ call", py["python_call"] / measure, 1.05),
                           ("two threads / one thread", py["two_threads"] / py["one_thread_both"], 0.55)):
     print(f"{name:32s} {value:6.3f}  (goal <= {goal}){'' if value <= goal else '  NOT MET'}")
+print(f"{'two processes / one thread':32s} {py['two_processes'] / py['one_thread_both']:6.3f}  "
+      "(the machine's bound on two threads)")
 PY
