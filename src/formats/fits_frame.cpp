@@ -8,7 +8,6 @@
 #include <cmath>
 #include <cstring>
 #include <string>
-#include <string_view>
 
 #include "formats/frame_read.hpp"
 #include "formats/limits.hpp"
@@ -81,15 +80,13 @@ private:
     int status_ = 0;
 };
 
-constexpr std::string_view simple = "SIMPLE  =";
-
 bool is_whole(double value) { return std::isfinite(value) && std::floor(value) == value; }
 
 }  // namespace
 
 FrameRead read_fits(std::span<const unsigned char> bytes, image::Raster& raster) {
     // cfitsio would open a gzip or zip stream too, and decompress it.
-    if (bytes.size() < simple.size() || !std::equal(simple.begin(), simple.end(), bytes.begin()))
+    if (detect(bytes.first(std::min<std::size_t>(bytes.size(), 16))) != Format::fits)
         return refused("not a FITS file (it does not begin with SIMPLE  =)");
     File file(bytes);
     if (file.system_error() != 0) return refused(std::string("no memory for the frame: ") + std::strerror(file.system_error()));

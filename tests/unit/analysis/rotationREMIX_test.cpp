@@ -2,20 +2,11 @@
 #include "analysis/strip_turn.hpp"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <algorithm>
 #include <array>
-#include <cmath>
 #include <cstdint>
-#include <cstdio>
-#include <functional>
-#include <limits>
-#include <random>
-#include <string>
 #include <vector>
 
-#include "analysis/fp_environment.hpp"
 #include "unit/analysis/turn_fixture.hpp"
 #include "unit/output_capture.hpp"
 

@@ -18,7 +18,6 @@ namespace {
 using turn_fixture::Rotation;
 using turn_fixture::half_pi;
 using turn_fixture::pi_f;
-using turn_fixture::sentinel;
 
 struct Strip {
     std::int32_t width;
