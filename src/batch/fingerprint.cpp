@@ -13,6 +13,7 @@
 #include <ctime>
 #include <memory>
 #include <unordered_set>
+#include <utility>
 
 #include "batch/batch_error.hpp"
 
@@ -118,7 +119,76 @@ bool read_through(int fd, off_t size, Take&& take) {
     }
 }
 
+// Pieces small enough to be hashed while the cache still holds them.
+constexpr std::size_t read_piece = 256 * 1024;
+// The loader reads a file beyond this only as far as its statements go.
+constexpr off_t largest_read_whole = 128 * 1024 * 1024;
+constexpr std::size_t huge_page = 2 * 1024 * 1024;
+
 }  // namespace
+
+ReadFrame::ReadFrame(ReadFrame&& other) noexcept { *this = std::move(other); }
+
+ReadFrame& ReadFrame::operator=(ReadFrame&& other) noexcept {
+    if (this != &other) {
+        if (memory_ != nullptr) munmap(memory_, capacity_);
+        memory_ = std::exchange(other.memory_, nullptr);
+        capacity_ = std::exchange(other.capacity_, 0);
+        size_ = std::exchange(other.size_, 0);
+        fingerprint_ = std::move(other.fingerprint_);
+    }
+    return *this;
+}
+
+ReadFrame::~ReadFrame() {
+    if (memory_ != nullptr) munmap(memory_, capacity_);
+}
+
+std::optional<ReadFrame> read_with_fingerprint(int fd) {
+    struct stat st {};
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > largest_read_whole) return std::nullopt;
+    ReadFrame frame;
+    // One byte beyond the size seen, to see a file that grows.
+    const std::size_t wanted = static_cast<std::size_t>(st.st_size) + 1;
+    frame.capacity_ = (wanted + huge_page - 1) / huge_page * huge_page;
+    frame.memory_ = mmap(nullptr, frame.capacity_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (frame.memory_ == MAP_FAILED) {
+        frame.memory_ = nullptr;
+        return std::nullopt;
+    }
+    // Fewer page faults while the bytes come in (best effort).
+    madvise(frame.memory_, frame.capacity_, MADV_HUGEPAGE);
+    char* const bytes = static_cast<char*>(frame.memory_);
+    FileHash hash;
+    for (;;) {
+        const std::size_t room = std::min(read_piece, wanted - frame.size_);
+        if (room == 0) return std::nullopt;
+        const ssize_t n = pread(fd, bytes + frame.size_, room, static_cast<off_t>(frame.size_));
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return std::nullopt;
+        if (n == 0) break;
+        hash.add(bytes + frame.size_, static_cast<std::size_t>(n));
+        frame.size_ += static_cast<std::size_t>(n);
+    }
+    frame.fingerprint_ = {std::to_string(frame.size_), mtime_text(st), hash.text()};
+    return frame;
+}
+
+std::string fingerprint_line(const Fingerprint& fingerprint) {
+    return fingerprint.size + " " + fingerprint.mtime + " " + fingerprint.content_hash + "\n";
+}
+
+std::optional<Fingerprint> parse_fingerprint_line(const std::string& line) {
+    const std::size_t first = line.find(' ');
+    const std::size_t second = first == std::string::npos ? first : line.find(' ', first + 1);
+    if (second == std::string::npos || line.empty() || line.back() != '\n') return std::nullopt;
+    Fingerprint parsed{line.substr(0, first), line.substr(first + 1, second - first - 1),
+                       line.substr(second + 1, line.size() - second - 2)};
+    if (parsed.size.empty() || parsed.mtime.empty() || parsed.content_hash.rfind("xxh3:", 0) != 0 ||
+        parsed.content_hash.find(' ') != std::string::npos)
+        return std::nullopt;
+    return parsed;
+}
 
 std::string canonical_path(const std::string& path, const std::string& cwd) {
     char resolved[PATH_MAX];

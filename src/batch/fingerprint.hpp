@@ -1,11 +1,16 @@
 #pragma once
 // A frame's identity: where it really lives and which bytes it holds. Rows
 // are matched by these, never by the path as it was typed.
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <vector>
 
 namespace anglerot::batch {
+
+// What the worker leaves beside the measurement: the fingerprint of the bytes
+// it measured, one line.
+inline constexpr const char* fingerprint_file_name = "fingerprint";
 
 struct Fingerprint {
     std::string size;          // bytes, in decimal
@@ -28,6 +33,39 @@ Fingerprint fingerprint_of(const std::string& path);
 // nothing, with nothing made, when `source` is not a readable regular file.
 // Throws BatchError when the copy cannot be written.
 std::optional<Fingerprint> copy_with_fingerprint(const std::string& source, int dir_fd, const char* name);
+
+// A regular file's bytes, read whole into memory of their own and hashed a
+// piece at a time as each arrives, while it is still in the cache: a second
+// pass over a frame from memory would cost a tenth of its measurement.
+class ReadFrame {
+  public:
+    ReadFrame() = default;
+    ReadFrame(ReadFrame&& other) noexcept;
+    ReadFrame& operator=(ReadFrame&& other) noexcept;
+    ~ReadFrame();
+
+    const char* data() const { return static_cast<const char*>(memory_); }
+    std::size_t size() const { return size_; }
+    const Fingerprint& fingerprint() const { return fingerprint_; }
+
+  private:
+    friend std::optional<ReadFrame> read_with_fingerprint(int fd);
+    void* memory_ = nullptr;
+    std::size_t capacity_ = 0;
+    std::size_t size_ = 0;
+    Fingerprint fingerprint_;
+};
+
+// Reads the regular file open on `fd` from its start. Nothing when it is not
+// a regular file, is larger than any frame (beyond a reason to read it
+// whole), grows while it is read, or a read fails: the caller then reads it
+// as the program would and reports what the program reports.
+std::optional<ReadFrame> read_with_fingerprint(int fd);
+
+// The fingerprint as one line of text, and back; nothing for a line that is
+// not one.
+std::string fingerprint_line(const Fingerprint& fingerprint);
+std::optional<Fingerprint> parse_fingerprint_line(const std::string& line);
 
 // Keeps the first of the entries that are the same frame; `canonical` is
 // filled with the identity of each kept entry.

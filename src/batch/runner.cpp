@@ -53,7 +53,9 @@ void Runner::start(std::size_t index, const std::string& target) {
     auto job = std::make_unique<Job>();
     job->index = index;
     if (report_rows_ != nullptr) job->output.pass_records_to(&job->angles.emplace());
-    job->directory = scratch_.prepare_copy(target, job->measured);
+    // The program may open its input for writing, so it gets a copy; the
+    // worker reads the frame itself, read-only, and fingerprints what it read.
+    job->directory = context_.run_program ? scratch_.prepare_copy(target, job->measured) : scratch_.prepare(target);
     try {
         job->child = start_child(context_, scratch_.path() + "/" + job->directory);
     } catch (...) {
@@ -130,6 +132,7 @@ void Runner::finish(Job& job) {
         row.column = job.output.column();
         row.diagnostic = job.diagnostic.joined();
         row.canonical_path = canonical_ != nullptr ? (*canonical_)[job.index] : row.file;
+        if (!context_.run_program) job.measured = scratch_.read_fingerprint(job.directory).value_or(Fingerprint{});
         row.size = job.measured.size;
         row.mtime = job.measured.mtime;
         row.content_hash = job.measured.content_hash;

@@ -150,8 +150,8 @@ std::string ScratchArea::prepare_copy(const std::string& image, Fingerprint& mea
     return name;
 }
 
-std::string ScratchArea::read_result(const std::string& name) const {
-    const int fd = openat(fd_, (name + "/rota.in").c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+std::string ScratchArea::read_first_line(const std::string& path) const {
+    const int fd = openat(fd_, path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) return {};
     char buffer[512];
     std::string text;
@@ -164,6 +164,12 @@ std::string ScratchArea::read_result(const std::string& name) const {
     }
     close(fd);
     return text;
+}
+
+std::string ScratchArea::read_result(const std::string& name) const { return read_first_line(name + "/rota.in"); }
+
+std::optional<Fingerprint> ScratchArea::read_fingerprint(const std::string& name) const {
+    return parse_fingerprint_line(read_first_line(name + "/" + fingerprint_file_name));
 }
 
 std::string ScratchArea::read_assessment(const std::string& name) const {

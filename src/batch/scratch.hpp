@@ -4,6 +4,7 @@
 // lives, holding one fresh directory per image in which rotain.pgm is a
 // symbolic link to the image. A batch killed outright cannot clean up, so
 // every batch first removes the directories whose owner is gone.
+#include <optional>
 #include <string>
 
 #include "batch/fingerprint.hpp"
@@ -43,6 +44,8 @@ class ScratchArea {
     // The first line of the image directory's rota.in (at most a few hundred
     // bytes); empty when there is none.
     std::string read_result(const std::string& name) const;
+    // The fingerprint the worker left in the image directory, if it left one.
+    std::optional<Fingerprint> read_fingerprint(const std::string& name) const;
     // The worker's assessment file of the image directory, whole; empty when
     // there is none (or when it is beyond any the worker writes).
     std::string read_assessment(const std::string& name) const;
@@ -55,6 +58,8 @@ class ScratchArea {
     void discard(const std::string& name) noexcept;
 
   private:
+    // At most the first line (and a few kilobytes) of a file in the area.
+    std::string read_first_line(const std::string& path) const;
     std::string path_;
     int fd_ = -1;
     unsigned long next_ = 0;

@@ -9,11 +9,14 @@
 #include <csignal>
 #include <cstring>
 #include <memory>
+#include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
 #include "analysis/fp_environment.hpp"
 #include "batch/assessment_file.hpp"
+#include "batch/fingerprint.hpp"
 #include "formats/frame_file.hpp"
 #include "formats/frame_read.hpp"
 #include "frame/connection.hpp"
@@ -93,8 +96,8 @@ void take_program_signals(const InheritedSignals& signals) {
     std::signal(SIGXFSZ, SIG_IGN);
 }
 
-// The format of rotain.pgm when it is a regular file that opens; `fd` stays
-// open for a frame format.
+// The format of rotain.pgm when it is a regular file that opens read-only;
+// `fd` stays open for any such file, -1 otherwise.
 formats::Format detect_frame(int& fd) {
     fd = -1;
     struct stat st {};
@@ -107,14 +110,27 @@ formats::Format detect_frame(int& fd) {
     ssize_t n;
     do n = pread(fd, head, sizeof head, 0);
     while (n < 0 && errno == EINTR);
-    const formats::Format format =
-        n > 0 ? formats::detect(std::span<const unsigned char>(head, static_cast<std::size_t>(n)))
-              : formats::Format::other;
-    if (format == formats::Format::other) {
-        close(fd);
-        fd = -1;
+    return n > 0 ? formats::detect(std::span<const unsigned char>(head, static_cast<std::size_t>(n)))
+                 : formats::Format::other;
+}
+
+// The row's fingerprint, of the very bytes measured; best effort, as a row
+// without one is only measured again by the next run.
+void leave_fingerprint(const Fingerprint& fingerprint) noexcept {
+    try {
+        if (!fingerprint.size.empty()) write_new_file(fingerprint_file_name, fingerprint_line(fingerprint));
+    } catch (...) {
     }
-    return format;
+}
+
+// Closes every descriptor the batch left open but `keep`.
+void close_all_but(int keep) {
+    if (keep < 3) {
+        close_range(3, ~0U, 0);
+        return;
+    }
+    if (keep > 3) close_range(3, static_cast<unsigned>(keep) - 1, 0);
+    close_range(static_cast<unsigned>(keep) + 1, ~0U, 0);
 }
 
 // The program's run from its loading on, then the assessment.
@@ -125,18 +141,26 @@ formats::Format detect_frame(int& fd) {
 }
 
 [[noreturn]] void measure_decoded(formats::Format format, int fd, bool pictures) {
-    struct stat st {};
-    if (fstat(fd, &st) != 0) refuse(format, std::strerror(errno));
-    const auto size = static_cast<std::size_t>(st.st_size);
-    // All pages at once: one fault per page costs more than the decoding.
-    void* mapped = mmap(nullptr, size, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
-    if (mapped == MAP_FAILED) refuse(format, std::string("cannot be mapped: ") + std::strerror(errno));
+    std::optional<ReadFrame> whole = read_with_fingerprint(fd);
+    std::span<const unsigned char> bytes;
+    if (whole) {
+        leave_fingerprint(whole->fingerprint());
+        bytes = {reinterpret_cast<const unsigned char*>(whole->data()), whole->size()};
+    } else {
+        struct stat st {};
+        if (fstat(fd, &st) != 0) refuse(format, std::strerror(errno));
+        const auto size = static_cast<std::size_t>(st.st_size);
+        // All pages at once: one fault per page costs more than the decoding.
+        void* mapped = mmap(nullptr, size, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
+        if (mapped == MAP_FAILED) refuse(format, std::string("cannot be mapped: ") + std::strerror(errno));
+        leave_fingerprint(fingerprint_of(image_name));
+        bytes = {static_cast<const unsigned char*>(mapped), size};
+    }
     close_range(3, ~0U, 0);
     analysis::set_fp_environment();
     frame::hold_standard_descriptors();
     auto r = std::make_unique<Rasters>();
-    const formats::FrameRead read =
-        formats::read_frame(std::span<const unsigned char>(static_cast<const unsigned char*>(mapped), size), r->source);
+    const formats::FrameRead read = formats::read_frame(bytes, r->source);
     if (!read.ok()) refuse(format, read.refusal);
     {
         // The program's progress record once the header is read.
@@ -155,18 +179,34 @@ void measure_in_worker(const InheritedSignals& signals, bool pictures) {
     // descriptors (the exec report pipe among them) and signal set-up go.
     take_program_signals(signals);
     if (format != formats::Format::other) measure_decoded(format, fd, pictures);
-    close_range(3, ~0U, 0);
+    close_all_but(fd);
     analysis::set_fp_environment();
     frame::hold_standard_descriptors();
     auto r = std::make_unique<Rasters>();
-    const image::ImageSize size = run::load_input(r->source);
+    // The frame read whole once, hashed on the way in, and loaded from
+    // there. Read-only either way: the program's own open asks for writing
+    // where the file allows it.
+    image::InputFile file;
+    file.never_write();
+    std::optional<ReadFrame> whole;
+    if (fd >= 0) {
+        whole = read_with_fingerprint(fd);
+        leave_fingerprint(whole ? whole->fingerprint() : fingerprint_of(image_name));
+        close(fd);
+    }
+    if (whole) file.serve_at_open(whole->data(), whole->size());
+    const image::ImageSize size = run::load_input(r->source, file);
+    whole.reset();
     search_and_assess(*r, size.width, size.height, pictures);
 }
 
 void measure_decoded_frame(const InheritedSignals& signals, bool pictures) {
     int fd = -1;
     const formats::Format format = detect_frame(fd);
-    if (format == formats::Format::other) return;
+    if (format == formats::Format::other) {
+        if (fd >= 0) close(fd);
+        return;
+    }
     take_program_signals(signals);
     measure_decoded(format, fd, pictures);
 }

@@ -21,6 +21,11 @@ constexpr std::size_t populate_limit = 128 * 1024 * 1024;
 InputFile::~InputFile() { release(); }
 
 int InputFile::open(const char* name, Backend backend) {
+    if (served_begin_ != nullptr) {
+        open_memory(served_begin_, served_size_);
+        served_begin_ = nullptr;
+        return 0;
+    }
     release();
     const frame::OpenedFile opened = frame::open_by_name(name, false, never_write_);
     if (opened.fd < 0) return opened.error;

@@ -65,6 +65,13 @@ public:
 
     // Reads from memory that the caller keeps alive; behaves like a mapped file.
     void open_memory(const char* data, std::size_t size);
+    // The next open() reads these bytes instead of opening the file: for a
+    // caller that has read the named file already (and hashed it on the way).
+    // The caller keeps them alive.
+    void serve_at_open(const char* data, std::size_t size) {
+        served_begin_ = data;
+        served_size_ = size;
+    }
 
     // Where reading starts after opening: before the first record.
     Cursor start() const { return mapped_ ? Cursor{begin_, limit_} : Cursor{}; }
@@ -102,6 +109,8 @@ public:
 
 private:
     bool never_write_ = false;
+    const char* served_begin_ = nullptr;
+    std::size_t served_size_ = 0;
     Outcome check_record_length(const Cursor& at, Failure& why) const;
     Outcome refill(Cursor& at, Failure& why);
     Outcome too_long(Cursor& at, Failure& why);

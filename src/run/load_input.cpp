@@ -32,6 +32,10 @@ struct RunSteps {
 
 image::ImageSize load_input(image::Raster& source) {
     image::InputFile file;
+    return load_input(source, file);
+}
+
+image::ImageSize load_input(image::Raster& source, image::InputFile& file) {
     RunSteps steps;
     return image::load_sequence(file_name, file, source, steps);
 }

@@ -10,5 +10,8 @@ namespace anglerot::run {
 // Every failure ends the run through the fatal stop; this returns only after
 // the file has been read and closed.
 image::ImageSize load_input(image::Raster& source);
+// The same through a file the caller has set up (bytes it has read already,
+// or a file never to be opened for writing).
+image::ImageSize load_input(image::Raster& source, image::InputFile& file);
 
 }  // namespace anglerot::run

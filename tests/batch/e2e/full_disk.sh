@@ -1,7 +1,7 @@
-# A full $TMPDIR: with room for a frame's copy but none for rota.in, every
-# image fails as by hand on a full disk (status 2, "No space left on device")
-# and nothing is left; with no room for the copy, or no inode for a scratch
-# directory, the batch itself stops (status 2).
+# A full $TMPDIR: the frames measured in the batch's workers fail as by hand
+# on a full disk (status 2, "No space left on device") and nothing is left;
+# with --run-program and no room for a frame's copy, or with no inode for a
+# scratch directory, the batch itself stops (status 2).
 # Needs a small tmpfs in a private mount namespace (root).
 source "$(dirname "$0")/lib.sh"
 
@@ -10,16 +10,13 @@ if [ "$(id -u)" != 0 ] || ! unshare -m true 2>/dev/null; then
   exit 77
 fi
 make_image_set images 2
-cp images/slit-00.pgm images/slit-01.pgm  # the same size: each copy takes the same pages
+cp images/slit-00.pgm images/slit-01.pgm
 mkdir small
 export -n TMPDIR
-# Free pages for exactly one copy of a slit: the filler takes the rest, and
-# directories and short links need none.
+# No free page: directories and short links need none, rota.in does.
 unshare -m bash -c '
   mount -t tmpfs -o size=64k tmpfs small || exit 99
-  cp images/slit-00.pgm small/room
   head -c 1M /dev/zero >small/filler 2>/dev/null
-  rm small/room
   TMPDIR=$PWD/small "$1" --jobs 1 --output pages.csv images 2>pages.stderr
   echo $? >pages.status
   ls -A small >pages.left' _ "$BATCH"
@@ -30,11 +27,12 @@ expect_status "$(cat pages.status)" 1 "no page for rota.in"
   { complain "the slits' rows do not say the disk is full"; "$CSV_DUMP" pages.csv; }
 [ "$(cat pages.left)" = filler ] || complain "no page: left behind: $(cat pages.left)"
 
-# No page even for the copy: the batch's own failure, before any row.
+# The program's input is a copy (it may open it for writing), and no page is
+# left for one: the batch's own failure, before any row.
 unshare -m bash -c '
   mount -t tmpfs -o size=64k tmpfs small || exit 99
   head -c 1M /dev/zero >small/filler 2>/dev/null
-  TMPDIR=$PWD/small "$1" --jobs 2 --output copies.csv images 2>copies.stderr
+  TMPDIR=$PWD/small "$1" --run-program --jobs 2 --output copies.csv images 2>copies.stderr
   echo $? >copies.status
   ls -A small >copies.left' _ "$BATCH"
 expect_status "$(cat copies.status)" 2 "no page for a copy"
