@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # What knowing frames by their bytes costs, and how soon --watch answers:
-#   1. fingerprinting (hash, and the read-only copy with its hash) against one
-#      measurement of a 2200 x 2200 frame (bench/fingerprint_cost.cpp);
+#   1. fingerprinting (the worker's hashed read, the resume's hash, the
+#      read-only copy with its hash) against one measurement of a 2200 x 2200
+#      frame (bench/fingerprint_cost.cpp);
 #   2. a resume over N frames that all have their rows (small frames, each
 #      its own file): wall time of the run that measures nothing;
 #   3. --watch: time from a frame's rename into the folder to its row, over
@@ -18,12 +19,10 @@ trap 'rm -rf "$work"' EXIT
 echo "load average before: $(cut -d' ' -f1-3 /proc/loadavg); $(nproc) cores"
 
 g++ -std=c++20 -O2 -o "$work/make_example" "$root/examples/make_example.cpp"
-g++ -std=c++20 -O2 -I "$root/src" -o "$work/fingerprint_cost" "$root/bench/fingerprint_cost.cpp" \
-  "$root/src/batch/fingerprint.cpp" "$root/src/batch/batch_error.cpp" -lxxhash
 
 "$work/make_example" 2200 2200 >"$work/big.pgm"
 echo "== 1. fingerprint against a 2200 x 2200 measurement ($(stat -c %s "$work/big.pgm") bytes)"
-"$work/fingerprint_cost" "$build/anglerot" "$work/big.pgm" 7
+"$build/bench/fingerprint_cost" "$build/anglerot" "$work/big.pgm" 7
 
 echo "== 2. resume over $resume_count measured frames"
 mkdir "$work/frames"

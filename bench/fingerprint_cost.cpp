@@ -1,14 +1,22 @@
 // fingerprint_cost PROGRAM FRAME [rounds]: what identifying a frame costs
-// beside measuring it. Times, taking turns, each `rounds` times:
-//   run   - PROGRAM measuring a copy of FRAME in a fresh directory;
-//   hash  - fingerprint_of(FRAME): the read and hash a resume does;
-//   copy  - copy_with_fingerprint(FRAME): the read-only copy, hashed, that
-//           the batch gives the program;
+// beside measuring it. PROGRAM is an absolute path. Times, taking turns, each
+// `rounds` times:
+//   run    - PROGRAM measuring a copy of FRAME in a fresh directory;
+//   mapped - FRAME loaded into a raster as the program loads it (mapped);
+//   read   - FRAME read whole and loaded from memory, as the worker loads
+//            it, without a hash;
+//   hashed - the same with the hash taken piece by piece on the way in
+//            (read_with_fingerprint): the worker's load;
+//   hash   - fingerprint_of(FRAME): the read and hash a resume does;
+//   copy   - copy_with_fingerprint(FRAME): the read-only copy, hashed, that
+//            the batch gives the program with --run-program;
 // and prints the medians of wall time and of CPU time (user and system; the
-// program's through wait4) and their ratios to the run. On a shared machine
-// the CPU times are the steadier figure.
+// program's through wait4) and their ratios to the run. What the worker's
+// fingerprint adds to a measurement is hashed - mapped (and hashed - read for
+// the hash alone). On a shared machine the CPU times are the steadier figure.
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -18,10 +26,13 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "batch/fingerprint.hpp"
+#include "image/load_sequence.hpp"
 
 extern char** environ;
 
@@ -63,6 +74,70 @@ double run_program(const char* program, const std::string& dir) {
     return seconds(usage.ru_utime) + seconds(usage.ru_stime);
 }
 
+struct QuietSteps {
+    struct Held {};
+    Held at(const anglerot::frame::Statement&) { return {}; }
+    [[noreturn]] void fail(std::string_view text) {
+        std::fprintf(stderr, "load failed: %.*s\n", static_cast<int>(text.size()), text.data());
+        std::exit(1);
+    }
+    [[noreturn]] void out_of_memory() { fail("memory"); }
+    void announce() {}
+};
+
+// The worker's read, without its hash.
+anglerot::image::ImageSize load_read_whole(const char* path, anglerot::image::Raster& raster) {
+    constexpr std::size_t piece = 256 * 1024, huge_page = 2 * 1024 * 1024;
+    const int fd = open(path, O_RDONLY | O_CLOEXEC);
+    struct stat st {};
+    fstat(fd, &st);
+    const std::size_t capacity = (static_cast<std::size_t>(st.st_size) + huge_page) / huge_page * huge_page;
+    void* memory = mmap(nullptr, capacity, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    madvise(memory, capacity, MADV_HUGEPAGE);
+    std::size_t size = 0;
+    for (;;) {
+        const ssize_t n = pread(fd, static_cast<char*>(memory) + size, piece, static_cast<off_t>(size));
+        if (n <= 0) break;
+        size += static_cast<std::size_t>(n);
+    }
+    close(fd);
+    anglerot::image::InputFile file;
+    file.serve_at_open(static_cast<const char*>(memory), size);
+    QuietSteps steps;
+    const anglerot::image::ImageSize loaded = anglerot::image::load_sequence(path, file, raster, steps);
+    munmap(memory, capacity);
+    return loaded;
+}
+
+anglerot::image::ImageSize load_hashed(const char* path, anglerot::image::Raster& raster) {
+    const int fd = open(path, O_RDONLY | O_CLOEXEC);
+    std::optional<anglerot::batch::ReadFrame> whole = anglerot::batch::read_with_fingerprint(fd);
+    close(fd);
+    if (!whole) std::exit(1);
+    anglerot::image::InputFile file;
+    file.serve_at_open(whole->data(), whole->size());
+    QuietSteps steps;
+    return anglerot::image::load_sequence(path, file, raster, steps);
+}
+
+anglerot::image::ImageSize load_mapped(const char* path, anglerot::image::Raster& raster) {
+    anglerot::image::InputFile file;
+    file.never_write();
+    QuietSteps steps;
+    return anglerot::image::load_sequence(path, file, raster, steps);
+}
+
+struct Timing {
+    std::vector<double> wall, cpu;
+    template <class F>
+    void time(F&& f) {
+        const double t = now(), c = cpu_now();
+        f();
+        cpu.push_back(cpu_now() - c);
+        wall.push_back(now() - t);
+    }
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -80,7 +155,13 @@ int main(int argc, char** argv) {
     const int run_fd = open(run_dir.c_str(), O_RDONLY | O_DIRECTORY);
     anglerot::batch::copy_with_fingerprint(argv[2], run_fd, "rotain.pgm");
     std::vector<double> run, hash, copy, run_cpu, hash_cpu, copy_cpu;
+    Timing mapped, read, hashed;
+    anglerot::image::Raster raster;
+    if (!raster.reserved()) return 1;
     for (int r = 0; r < rounds; ++r) {
+        mapped.time([&] { load_mapped(argv[2], raster); });
+        read.time([&] { load_read_whole(argv[2], raster); });
+        hashed.time([&] { load_hashed(argv[2], raster); });
         double t = now();
         run_cpu.push_back(run_program(argv[1], run_dir));
         run.push_back(now() - t);
@@ -107,6 +188,18 @@ int main(int argc, char** argv) {
                 100 * median(hash) / m, median(copy), 100 * median(copy) / m);
     std::printf("cpu:  measurement %.4f s, hash %.5f s (%.2f%%), copy with hash %.5f s (%.2f%%)\n", mc,
                 median(hash_cpu), 100 * median(hash_cpu) / mc, median(copy_cpu), 100 * median(copy_cpu) / mc);
+    const auto line = [&](const char* what, const Timing& t) {
+        std::printf("%-34s wall %.5f s (%.2f%% of a measurement), cpu %.5f s (%.2f%%)\n", what, median(t.wall),
+                    100 * median(t.wall) / m, median(t.cpu), 100 * median(t.cpu) / mc);
+    };
+    line("load, mapped as the program does", mapped);
+    line("load, read whole, no hash", read);
+    line("load, read whole and hashed", hashed);
+    std::printf("the worker's fingerprint adds (hashed - mapped): wall %.2f%%, cpu %.2f%% of a measurement\n",
+                100 * (median(hashed.wall) - median(mapped.wall)) / m,
+                100 * (median(hashed.cpu) - median(mapped.cpu)) / mc);
+    std::printf("the hash alone (hashed - read): wall %.2f%%, cpu %.2f%%\n",
+                100 * (median(hashed.wall) - median(read.wall)) / m, 100 * (median(hashed.cpu) - median(read.cpu)) / mc);
     std::printf("medians of %d rounds\n", rounds);
     return 0;
 }
