@@ -2,7 +2,7 @@
 // beside measuring it. PROGRAM is an absolute path. Times, taking turns, each
 // `rounds` times:
 //   run    - PROGRAM measuring a copy of FRAME in a fresh directory;
-//   mapped - FRAME loaded into a raster as the program loads it (mapped);
+//   program - FRAME loaded into a raster as the program loads it;
 //   read   - FRAME read whole and loaded from memory, as the worker loads
 //            it, without a hash;
 //   hashed - the same with the hash taken piece by piece on the way in
@@ -12,7 +12,7 @@
 //            the batch gives the program with --run-program;
 // and prints the medians of wall time and of CPU time (user and system; the
 // program's through wait4) and their ratios to the run. What the worker's
-// fingerprint adds to a measurement is hashed - mapped (and hashed - read for
+// fingerprint adds to a measurement is hashed - program (and hashed - read for
 // the hash alone). On a shared machine the CPU times are the steadier figure.
 #include <fcntl.h>
 #include <spawn.h>
@@ -32,6 +32,7 @@
 #include <vector>
 
 #include "batch/fingerprint.hpp"
+#include "image/file_memory.hpp"
 #include "image/load_sequence.hpp"
 
 extern char** environ;
@@ -87,25 +88,25 @@ struct QuietSteps {
 
 // The worker's read, without its hash.
 anglerot::image::ImageSize load_read_whole(const char* path, anglerot::image::Raster& raster) {
-    constexpr std::size_t piece = 256 * 1024, huge_page = 2 * 1024 * 1024;
+    constexpr std::size_t piece = 256 * 1024;
     const int fd = open(path, O_RDONLY | O_CLOEXEC);
     struct stat st {};
     fstat(fd, &st);
-    const std::size_t capacity = (static_cast<std::size_t>(st.st_size) + huge_page) / huge_page * huge_page;
-    void* memory = mmap(nullptr, capacity, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    madvise(memory, capacity, MADV_HUGEPAGE);
+    const anglerot::image::FileMemory memory =
+        anglerot::image::take_file_memory(static_cast<std::size_t>(st.st_size) + 1);
+    if (memory.bytes == nullptr) std::exit(1);
     std::size_t size = 0;
     for (;;) {
-        const ssize_t n = pread(fd, static_cast<char*>(memory) + size, piece, static_cast<off_t>(size));
+        const ssize_t n = pread(fd, memory.bytes + size, piece, static_cast<off_t>(size));
         if (n <= 0) break;
         size += static_cast<std::size_t>(n);
     }
     close(fd);
     anglerot::image::InputFile file;
-    file.serve_at_open(static_cast<const char*>(memory), size);
+    file.serve_at_open(memory.bytes, size);
     QuietSteps steps;
     const anglerot::image::ImageSize loaded = anglerot::image::load_sequence(path, file, raster, steps);
-    munmap(memory, capacity);
+    munmap(memory.bytes, memory.length);
     return loaded;
 }
 
@@ -192,10 +193,10 @@ int main(int argc, char** argv) {
         std::printf("%-34s wall %.5f s (%.2f%% of a measurement), cpu %.5f s (%.2f%%)\n", what, median(t.wall),
                     100 * median(t.wall) / m, median(t.cpu), 100 * median(t.cpu) / mc);
     };
-    line("load, mapped as the program does", mapped);
+    line("load as the program does", mapped);
     line("load, read whole, no hash", read);
     line("load, read whole and hashed", hashed);
-    std::printf("the worker's fingerprint adds (hashed - mapped): wall %.2f%%, cpu %.2f%% of a measurement\n",
+    std::printf("the worker's fingerprint adds (hashed - program): wall %.2f%%, cpu %.2f%% of a measurement\n",
                 100 * (median(hashed.wall) - median(mapped.wall)) / m,
                 100 * (median(hashed.cpu) - median(mapped.cpu)) / mc);
     std::printf("the hash alone (hashed - read): wall %.2f%%, cpu %.2f%%\n",

@@ -5,6 +5,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <xxhash.h>
+// The same hash, by the widest vector unit the processor has.
+#include <xxh_x86dispatch.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -16,6 +18,7 @@
 #include <utility>
 
 #include "batch/batch_error.hpp"
+#include "image/file_memory.hpp"
 
 namespace anglerot::batch {
 namespace {
@@ -123,7 +126,6 @@ bool read_through(int fd, off_t size, Take&& take) {
 constexpr std::size_t read_piece = 256 * 1024;
 // The loader reads a file beyond this only as far as its statements go.
 constexpr off_t largest_read_whole = 128 * 1024 * 1024;
-constexpr std::size_t huge_page = 2 * 1024 * 1024;
 
 }  // namespace
 
@@ -150,14 +152,10 @@ std::optional<ReadFrame> read_with_fingerprint(int fd) {
     ReadFrame frame;
     // One byte beyond the size seen, to see a file that grows.
     const std::size_t wanted = static_cast<std::size_t>(st.st_size) + 1;
-    frame.capacity_ = (wanted + huge_page - 1) / huge_page * huge_page;
-    frame.memory_ = mmap(nullptr, frame.capacity_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (frame.memory_ == MAP_FAILED) {
-        frame.memory_ = nullptr;
-        return std::nullopt;
-    }
-    // Fewer page faults while the bytes come in (best effort).
-    madvise(frame.memory_, frame.capacity_, MADV_HUGEPAGE);
+    const image::FileMemory memory = image::take_file_memory(wanted);
+    if (memory.bytes == nullptr) return std::nullopt;
+    frame.memory_ = memory.bytes;
+    frame.capacity_ = memory.length;
     char* const bytes = static_cast<char*>(frame.memory_);
     FileHash hash;
     for (;;) {

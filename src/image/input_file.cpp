@@ -4,9 +4,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+
+#include "image/file_memory.hpp"
 
 namespace anglerot::image {
 
@@ -49,13 +52,40 @@ void InputFile::open_memory(const char* data, std::size_t size) {
     limit_ = data + size;
 }
 
+// Reads the whole file into fresh memory: parsing from there beats parsing a
+// populated mapping of the page cache. False, with nothing kept, when the
+// memory or a read is refused.
+bool InputFile::read_whole_file(std::size_t size) {
+    constexpr std::size_t piece = 1024 * 1024;
+    const FileMemory memory = take_file_memory(size);
+    if (memory.bytes == nullptr) return false;
+    std::size_t got = 0;
+    while (got < size) {
+        const ssize_t n = pread(fd_, memory.bytes + got, std::min(piece, size - got), static_cast<off_t>(got));
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            munmap(memory.bytes, memory.length);
+            return false;
+        }
+        if (n == 0) break;  // shorter than it was: what is there is the file
+        got += static_cast<std::size_t>(n);
+    }
+    mapping_ = memory.bytes;
+    mapping_size_ = memory.length;
+    mapped_ = true;
+    begin_ = memory.bytes;
+    limit_ = memory.bytes + got;
+    return true;
+}
+
 bool InputFile::map_whole_file() {
     struct stat info {};
     if (fstat(fd_, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size <= 0) return false;
     const auto size = static_cast<std::size_t>(info.st_size);
-    // Populating the mapping up front costs less than taking its pages one
-    // fault at a time; but a file far larger than any image is read only as
-    // far as the statements go (a header that fails, a line too long).
+    if (size <= populate_limit && read_whole_file(size)) return true;
+    // A file far larger than any image is read only as far as the statements
+    // go (a header that fails, a line too long): mapped, its pages come as
+    // they are needed.
     const int populate = size <= populate_limit ? MAP_POPULATE : 0;
     void* mapping = mmap(nullptr, size, PROT_READ, MAP_PRIVATE | populate, fd_, 0);
     if (mapping == MAP_FAILED) return false;

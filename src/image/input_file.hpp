@@ -118,6 +118,7 @@ private:
     bool make_room();
     bool read_more(Failure& why);
     bool map_whole_file();
+    bool read_whole_file(std::size_t size);
     void release();
 
     std::size_t longest_ = longest_record;

@@ -1,0 +1,19 @@
+#include "image/file_memory.hpp"
+
+#include <sys/mman.h>
+
+namespace anglerot::image {
+
+FileMemory take_file_memory(std::size_t size) {
+    constexpr std::size_t huge_page = 2 * 1024 * 1024;
+    // Whole huge pages, so that the kernel places the memory on their bounds.
+    const std::size_t length = (size + huge_page) / huge_page * huge_page;
+    void* memory = mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (memory == MAP_FAILED) return {};
+    // Both best effort: without them the read only takes its pages slower.
+    if (size >= huge_page) madvise(memory, size / huge_page * huge_page, MADV_HUGEPAGE);
+    if (size > 0) madvise(memory, size, MADV_POPULATE_WRITE);
+    return {static_cast<char*>(memory), length};
+}
+
+}  // namespace anglerot::image
