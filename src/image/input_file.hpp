@@ -1,8 +1,9 @@
 // The input connection: the bytes of one file, handed out a record at a time.
 //
-// A regular file is mapped read-only and read in place; anything that cannot be
-// mapped (a pipe, a device, an empty-looking special file) is read with read()
-// into a buffer that holds the current record whole.
+// A regular file is read whole into memory of its own (one far larger than any
+// image is mapped instead) and parsed in place; anything else (a pipe, a
+// device, an empty-looking special file) is read with read() into a buffer
+// that holds the current record whole.
 #pragma once
 
 #include <cstddef>
@@ -126,7 +127,7 @@ private:
     frame::Access access_ = frame::Access::read_write;
     bool mapped_ = false;
 
-    // Mapped file (or caller's memory).
+    // Whole file in memory: read in, mapped, or the caller's.
     const char* begin_ = nullptr;
     const char* limit_ = nullptr;
     void* mapping_ = nullptr;
