@@ -20,6 +20,7 @@ OpenedFile open_by_name(const char* name, bool create, bool never_write) {
     const bool may_write = allowed(judged, W_OK);
 
     OpenedFile opened;
+    struct stat info {};
     int flags = O_RDWR;
     if (may_read && !may_write) {
         flags = O_RDONLY;
@@ -28,9 +29,10 @@ OpenedFile open_by_name(const char* name, bool create, bool never_write) {
         flags = O_WRONLY;
         opened.access = Access::write_only;
     }
+    if (never_write && opened.access == Access::write_only && stat(name, &info) == 0 && S_ISREG(info.st_mode))
+        return opened;
     // An input pipe opened for writing as well would be its own writer: once
     // the real writer has gone, a read would wait forever for the end.
-    struct stat info {};
     if (!create && flags == O_RDWR && (never_write || (stat(name, &info) == 0 && S_ISFIFO(info.st_mode)))) {
         flags = O_RDONLY;
         opened.access = Access::read_only;

@@ -16,7 +16,10 @@ struct OpenedFile {
 // that one, neither -> read-write (and the open fails). With `create` a
 // missing file is made with permission bits 0666 (less the umask); nothing is
 // ever truncated or opened for appending. With `never_write`, read-write
-// becomes read-only: what is read is the same, and the file is left alone.
+// becomes read-only: what is read is the same, and the file is left alone;
+// and a regular file that may only be written is not opened at all (fd -1,
+// error 0, access write_only): every read of it fails as it would through a
+// write-only descriptor.
 OpenedFile open_by_name(const char* name, bool create, bool never_write = false);
 
 // Keeps descriptors 0, 1 and 2 taken (by /dev/null, read-only, when they are

@@ -31,7 +31,8 @@ int InputFile::open(const char* name, Backend backend) {
     }
     release();
     const frame::OpenedFile opened = frame::open_by_name(name, false, never_write_);
-    if (opened.fd < 0) return opened.error;
+    // A file left unopened (fd -1, no error) reads as a write-only one.
+    if (opened.fd < 0 && opened.error != 0) return opened.error;
     fd_ = opened.fd;
     access_ = opened.access;
     if (access_ == frame::Access::write_only) return 0;  // every read fails; nothing to prepare

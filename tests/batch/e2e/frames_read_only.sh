@@ -27,4 +27,32 @@ for f in frames/*; do
 done
 ! grep -E '^(CLOSE_WRITE|MODIFY|ATTRIB)' events || complain "a frame was opened for writing or changed"
 diff -r frames frames.before >/dev/null || complain "frames changed"
+
+# A frame its reader may only write. By hand the program opens it write-only
+# and fails on its first read; the batch's row says the same, and the batch
+# never opens it at all. Only root can make nobody such a reader.
+if [ "$(id -u)" = 0 ]; then
+  mkdir -m 777 only-write out
+  cp frames.before/"$(ls frames.before | head -n 1)" only-write/frame.pgm
+  chmod 222 only-write/frame.pgm
+  chmod 777 out
+  inotifywait -m --format '%e %w%f' -e open,close_write,close_nowrite,modify only-write/frame.pgm >events2 2>watch2.log &
+  watcher=$!
+  for _ in $(seq 600); do grep -q "Watches established" watch2.log && break; sleep 0.05; done
+  grep -q "Watches established" watch2.log || complain "inotifywait did not start (write-only frame)"
+  (cd out && as_nobody "$BATCH" --output rows.csv ../only-write/frame.pgm)
+  expect_status $? 1 "write-only frame"
+  kill "$watcher"
+  wait "$watcher" 2>/dev/null
+  [ ! -s events2 ] || complain "the write-only frame was opened: $(tr '\n' ' ' <events2)"
+  # The program by hand, as nobody, on the same file.
+  mkdir -m 777 by-hand
+  ln -s "$WORK/only-write/frame.pgm" by-hand/rotain.pgm
+  (cd by-hand && as_nobody "$ANGLEROT" >stdout 2>stderr)
+  by_hand_status=$?
+  by_hand=$(printf '%s\t%s\t\t\t\t%s' ../only-write/frame.pgm "$by_hand_status" "$(sed ':a;N;$!ba;s/\n/ | /g' by-hand/stderr)")
+  [ "$by_hand_status" = 2 ] || complain "by hand, the write-only frame gave status $by_hand_status"
+  row=$("$CSV_DUMP" --run out/rows.csv | tail -n 1)
+  [ "$row" = "$by_hand" ] || complain "write-only frame: batch row '$row', by hand '$by_hand'"
+fi
 finish
