@@ -1,9 +1,9 @@
 // The loading sequence on arbitrary bytes as "rotain.pgm", through the
 // program's own path; every stop becomes an exception so that the next input
 // can follow. Then the same bytes through the reader's two ways of reading a
-// file (whole into memory, and read() a record at a time), each with the pixels read
-// value by value and from bit masks classified every way this processor
-// can: all must agree statement by statement.
+// file (whole into memory, and read() a record at a time), each with the
+// pixels read value by value and from bit masks classified every way this
+// processor can: all must agree statement by statement.
 
 #include <cstddef>
 #include <cstdint>
