@@ -94,20 +94,18 @@ anglerot::image::ImageSize load_read_whole(const char* path, anglerot::image::Ra
     fstat(fd, &st);
     const anglerot::image::FileMemory memory =
         anglerot::image::take_file_memory(static_cast<std::size_t>(st.st_size) + 1);
-    if (memory.bytes == nullptr) std::exit(1);
+    if (memory.bytes() == nullptr) std::exit(1);
     std::size_t size = 0;
     for (;;) {
-        const ssize_t n = pread(fd, memory.bytes + size, piece, static_cast<off_t>(size));
+        const ssize_t n = pread(fd, memory.bytes() + size, piece, static_cast<off_t>(size));
         if (n <= 0) break;
         size += static_cast<std::size_t>(n);
     }
     close(fd);
     anglerot::image::InputFile file;
-    file.serve_at_open(memory.bytes, size);
+    file.serve_at_open(memory.bytes(), size);
     QuietSteps steps;
-    const anglerot::image::ImageSize loaded = anglerot::image::load_sequence(path, file, raster, steps);
-    munmap(memory.bytes, memory.length);
-    return loaded;
+    return anglerot::image::load_sequence(path, file, raster, steps);
 }
 
 anglerot::image::ImageSize load_hashed(const char* path, anglerot::image::Raster& raster) {

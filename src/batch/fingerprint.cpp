@@ -124,39 +124,20 @@ bool read_through(int fd, off_t size, Take&& take) {
 
 // Pieces small enough to be hashed while the cache still holds them.
 constexpr std::size_t read_piece = 256 * 1024;
-// The loader reads a file beyond this only as far as its statements go.
-constexpr off_t largest_read_whole = 128 * 1024 * 1024;
 
 }  // namespace
 
-ReadFrame::ReadFrame(ReadFrame&& other) noexcept { *this = std::move(other); }
-
-ReadFrame& ReadFrame::operator=(ReadFrame&& other) noexcept {
-    if (this != &other) {
-        if (memory_ != nullptr) munmap(memory_, capacity_);
-        memory_ = std::exchange(other.memory_, nullptr);
-        capacity_ = std::exchange(other.capacity_, 0);
-        size_ = std::exchange(other.size_, 0);
-        fingerprint_ = std::move(other.fingerprint_);
-    }
-    return *this;
-}
-
-ReadFrame::~ReadFrame() {
-    if (memory_ != nullptr) munmap(memory_, capacity_);
-}
-
 std::optional<ReadFrame> read_with_fingerprint(int fd) {
     struct stat st {};
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > largest_read_whole) return std::nullopt;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) ||
+        static_cast<std::size_t>(st.st_size) > image::largest_whole_read)
+        return std::nullopt;
     ReadFrame frame;
     // One byte beyond the size seen, to see a file that grows.
     const std::size_t wanted = static_cast<std::size_t>(st.st_size) + 1;
-    const image::FileMemory memory = image::take_file_memory(wanted);
-    if (memory.bytes == nullptr) return std::nullopt;
-    frame.memory_ = memory.bytes;
-    frame.capacity_ = memory.length;
-    char* const bytes = static_cast<char*>(frame.memory_);
+    frame.memory_ = image::take_file_memory(wanted);
+    char* const bytes = frame.memory_.bytes();
+    if (bytes == nullptr) return std::nullopt;
     FileHash hash;
     for (;;) {
         const std::size_t room = std::min(read_piece, wanted - frame.size_);
@@ -179,7 +160,7 @@ std::string fingerprint_line(const Fingerprint& fingerprint) {
 std::optional<Fingerprint> parse_fingerprint_line(const std::string& line) {
     const std::size_t first = line.find(' ');
     const std::size_t second = first == std::string::npos ? first : line.find(' ', first + 1);
-    if (second == std::string::npos || line.empty() || line.back() != '\n') return std::nullopt;
+    if (second == std::string::npos || line.back() != '\n') return std::nullopt;
     Fingerprint parsed{line.substr(0, first), line.substr(first + 1, second - first - 1),
                        line.substr(second + 1, line.size() - second - 2)};
     if (parsed.size.empty() || parsed.mtime.empty() || parsed.content_hash.rfind("xxh3:", 0) != 0 ||

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "image/file_memory.hpp"
+
 namespace anglerot::batch {
 
 // What the worker leaves beside the measurement: the fingerprint of the bytes
@@ -39,19 +41,13 @@ std::optional<Fingerprint> copy_with_fingerprint(const std::string& source, int 
 // pass over a frame from memory would cost a tenth of its measurement.
 class ReadFrame {
   public:
-    ReadFrame() = default;
-    ReadFrame(ReadFrame&& other) noexcept;
-    ReadFrame& operator=(ReadFrame&& other) noexcept;
-    ~ReadFrame();
-
-    const char* data() const { return static_cast<const char*>(memory_); }
+    const char* data() const { return memory_.bytes(); }
     std::size_t size() const { return size_; }
     const Fingerprint& fingerprint() const { return fingerprint_; }
 
   private:
     friend std::optional<ReadFrame> read_with_fingerprint(int fd);
-    void* memory_ = nullptr;
-    std::size_t capacity_ = 0;
+    image::FileMemory memory_;
     std::size_t size_ = 0;
     Fingerprint fingerprint_;
 };

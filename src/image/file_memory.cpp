@@ -2,7 +2,30 @@
 
 #include <sys/mman.h>
 
+#include <utility>
+
 namespace anglerot::image {
+
+FileMemory::FileMemory(FileMemory&& other) noexcept
+    : bytes_(std::exchange(other.bytes_, nullptr)), length_(std::exchange(other.length_, 0)) {}
+
+FileMemory& FileMemory::operator=(FileMemory&& other) noexcept {
+    if (this != &other) {
+        if (bytes_ != nullptr) munmap(bytes_, length_);
+        bytes_ = std::exchange(other.bytes_, nullptr);
+        length_ = std::exchange(other.length_, 0);
+    }
+    return *this;
+}
+
+FileMemory::~FileMemory() {
+    if (bytes_ != nullptr) munmap(bytes_, length_);
+}
+
+char* FileMemory::release() noexcept {
+    length_ = 0;
+    return std::exchange(bytes_, nullptr);
+}
 
 FileMemory take_file_memory(std::size_t size) {
     constexpr std::size_t huge_page = 2 * 1024 * 1024;
@@ -13,7 +36,10 @@ FileMemory take_file_memory(std::size_t size) {
     // Both best effort: without them the read only takes its pages slower.
     if (size >= huge_page) madvise(memory, size / huge_page * huge_page, MADV_HUGEPAGE);
     if (size > 0) madvise(memory, size, MADV_POPULATE_WRITE);
-    return {static_cast<char*>(memory), length};
+    FileMemory taken;
+    taken.bytes_ = static_cast<char*>(memory);
+    taken.length_ = length;
+    return taken;
 }
 
 }  // namespace anglerot::image

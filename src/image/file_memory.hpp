@@ -5,15 +5,34 @@
 
 namespace anglerot::image {
 
-struct FileMemory {
-    char* bytes = nullptr;
-    std::size_t length = 0;  // what munmap takes back
+// Files up to this size are read whole; a larger one is far beyond any image
+// and is read only as far as the statements go.
+inline constexpr std::size_t largest_whole_read = 128 * 1024 * 1024;
+
+// Anonymous memory, given back when it goes (or handed on by release()).
+class FileMemory {
+  public:
+    FileMemory() = default;
+    FileMemory(FileMemory&& other) noexcept;
+    FileMemory& operator=(FileMemory&& other) noexcept;
+    ~FileMemory();
+
+    char* bytes() const { return bytes_; }
+    // What munmap takes back.
+    std::size_t length() const { return length_; }
+    // The owner becomes the caller, who unmaps bytes() for length().
+    char* release() noexcept;
+
+  private:
+    friend FileMemory take_file_memory(std::size_t size);
+    char* bytes_ = nullptr;
+    std::size_t length_ = 0;
 };
 
 // Fresh memory for `size` bytes: huge pages where whole ones fit, and every
 // page taken from the system at once. A page fault apiece costs more than the
 // read, and a huge page for the last few bytes would cost more memory than the
-// file. Nothing ({nullptr, 0}) when the memory is refused.
+// file. Empty (bytes() null) when the memory is refused.
 FileMemory take_file_memory(std::size_t size);
 
 }  // namespace anglerot::image

@@ -16,8 +16,6 @@ namespace anglerot::image {
 namespace {
 
 constexpr std::size_t first_capacity = 64 * 1024;
-// Twice the largest image written with the longest values.
-constexpr std::size_t populate_limit = 128 * 1024 * 1024;
 
 }  // namespace
 
@@ -58,24 +56,21 @@ void InputFile::open_memory(const char* data, std::size_t size) {
 // memory or a read is refused.
 bool InputFile::read_whole_file(std::size_t size) {
     constexpr std::size_t piece = 1024 * 1024;
-    const FileMemory memory = take_file_memory(size);
-    if (memory.bytes == nullptr) return false;
+    FileMemory memory = take_file_memory(size);
+    if (memory.bytes() == nullptr) return false;
     std::size_t got = 0;
     while (got < size) {
-        const ssize_t n = pread(fd_, memory.bytes + got, std::min(piece, size - got), static_cast<off_t>(got));
+        const ssize_t n = pread(fd_, memory.bytes() + got, std::min(piece, size - got), static_cast<off_t>(got));
         if (n < 0 && errno == EINTR) continue;
-        if (n < 0) {
-            munmap(memory.bytes, memory.length);
-            return false;
-        }
+        if (n < 0) return false;
         if (n == 0) break;  // shorter than it was: what is there is the file
         got += static_cast<std::size_t>(n);
     }
-    mapping_ = memory.bytes;
-    mapping_size_ = memory.length;
+    mapping_size_ = memory.length();
+    mapping_ = memory.release();
     mapped_ = true;
-    begin_ = memory.bytes;
-    limit_ = memory.bytes + got;
+    begin_ = static_cast<const char*>(mapping_);
+    limit_ = begin_ + got;
     return true;
 }
 
@@ -83,11 +78,11 @@ bool InputFile::map_whole_file() {
     struct stat info {};
     if (fstat(fd_, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size <= 0) return false;
     const auto size = static_cast<std::size_t>(info.st_size);
-    if (size <= populate_limit && read_whole_file(size)) return true;
+    if (size <= largest_whole_read && read_whole_file(size)) return true;
     // A file far larger than any image is read only as far as the statements
     // go (a header that fails, a line too long): mapped, its pages come as
     // they are needed.
-    const int populate = size <= populate_limit ? MAP_POPULATE : 0;
+    const int populate = size <= largest_whole_read ? MAP_POPULATE : 0;
     void* mapping = mmap(nullptr, size, PROT_READ, MAP_PRIVATE | populate, fd_, 0);
     if (mapping == MAP_FAILED) return false;
     mapping_ = mapping;
