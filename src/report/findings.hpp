@@ -1,4 +1,5 @@
-// What the report found out about one image by measuring it again.
+// What the report knows of one image's search: handed over by the worker
+// that measured it, or found by searching the image again.
 #pragma once
 
 #include <cstdint>
@@ -20,8 +21,11 @@ struct Pictures {
 };
 
 struct Findings {
-    // The image was read again and searched; otherwise `why_not` says why.
+    // The search is known; otherwise `why_not` says why.
     bool searched = false;
+    // The report read the image and searched it itself (no worker handed the
+    // search over, as for rows kept from an earlier run).
+    bool searched_again = false;
     std::string why_not;
     std::int32_t width = 0;
     std::int32_t height = 0;

@@ -3,6 +3,7 @@
 #include "report/consistency.hpp"
 #include "report/escape.hpp"
 #include "report/image_charts.hpp"
+#include "report/row_status.hpp"
 #include "report/sampling.hpp"
 #include "report/svg_plot.hpp"
 
@@ -101,16 +102,6 @@ std::string trust_text(const ImageRow& row) {
 
 }  // namespace
 
-std::string status_meaning(const std::string& status) {
-    if (status == "0") return "angle written to rota.in";
-    if (status == "1") return "memory for the rasters refused";
-    if (status == "2") return "a file or console operation failed, or the input could not be read";
-    if (status == "3") return "read, but cannot be measured";
-    if (status == "4") return "a second failure while reporting one";
-    if (status.starts_with("signal ")) return "killed by a signal";
-    return "unknown status";
-}
-
 std::string image_section(std::size_t number, const std::string& id, const ImageRow& row, const Findings& f,
                           const std::string& unusual) {
     const std::string name = escape_html(row.file);
@@ -125,10 +116,11 @@ std::string image_section(std::size_t number, const std::string& id, const Image
     out += "</p>" + trust_text(row);
     if (!row.diagnostic.empty()) out += "<pre class=\"diagnostic\">" + escape_html(row.diagnostic) + "</pre>";
     if (!f.searched) {
-        out += "<p class=\"note\">Not measured again: " + escape_html(f.why_not) + ".</p>";
+        out += "<p class=\"note\">No search to show: " + escape_html(f.why_not) + ".</p>";
         return out + "</section>";
     }
-    out += "<p class=\"note\">Measured again: " + std::to_string(f.width) + " x " + std::to_string(f.height) +
+    out += "<p class=\"note\">" + std::string(f.searched_again ? "Measured again" : "Searched by its worker") + ": " +
+           std::to_string(f.width) + " x " + std::to_string(f.height) +
            " pixels; the search " + end_text(f, row) + (row.has_records ? "; it agrees with the run's row and every angle the run printed."
                                            : "; it agrees with the row (kept from an earlier run, whose printed angles are gone).") + "</p>";
     if (!f.pictures) return out + "</section>";

@@ -8,6 +8,7 @@
 #include "report/escape.hpp"
 #include "report/image_section.hpp"
 #include "report/page_style.hpp"
+#include "report/row_status.hpp"
 #include "report/statistics.hpp"
 #include "report/svg_plot.hpp"
 
@@ -172,7 +173,8 @@ std::string page(const std::vector<ImageRow>& rows, const std::vector<Findings>&
         page_style + "</style></head><body>";
     out += "<h1>Angles of " + std::to_string(rows.size()) + " images</h1><p class=\"note\">Written by anglerot-batch " +
            escape_html(version) + ". Angles in degrees as anglerot writes them to rota.in: the turn that stands the "
-           "bright feature upright, that is minus its tilt from the vertical.</p>";
+           "bright feature upright; for a slit, negative when it leans right going down, roughly minus its tilt from "
+           "the vertical and sometimes far from it.</p>";
     out += summary(rows, spread, plan, angle_texts);
     out += "<section id=\"plots\"><h2>Angle by image</h2><p class=\"note\">In input order, usually the order the frames "
            "were taken: a drift of the instrument shows as a slope. Each angle's bar is the range the search's peaks allow; "

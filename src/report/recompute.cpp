@@ -102,6 +102,7 @@ Findings recompute_one(const ImageRow& row, bool detailed, image::Raster& source
     f.height = read.height;
     f.trace = run::trace_search(source, f.width, f.height, strip, rotated);
     f.searched = true;
+    f.searched_again = true;
     if (detailed) draw(f, source, strip, rotated);
     return f;
 }
