@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <vector>
 
 #include "run/search.hpp"
 
@@ -36,22 +35,32 @@ bool disagrees(float fit_angle, float fit_error, const Bracket& bracket) {
     return false;
 }
 
-std::string warnings(const WarningInputs& in) {
-    std::vector<const char*> words;
+namespace {
+
+bool applies(Warning w, const WarningInputs& in) {
     const bool measured = in.trace.outcome.end != run::SearchEnd::no_bright_column;
     const bool result = in.trace.outcome.end == run::SearchEnd::result;
-    if (measured && at_edge(in)) words.push_back("column-at-edge");
-    if (measured && flat(in)) words.push_back("flat");
-    if (result && (!in.bracket.low || !in.bracket.high)) words.push_back("open-range");
-    if (result && in.bracket.low && in.bracket.high &&
-        static_cast<long double>(*in.bracket.high) - *in.bracket.low > wide_range_degrees)
-        words.push_back("wide-range");
-    if (!in.fit.angle) words.push_back("no-line");
-    if (result && in.fit.angle && disagrees(*in.fit.angle, *in.fit.error, in.bracket)) words.push_back("disagrees");
+    switch (w) {
+        case Warning::column_at_edge: return measured && at_edge(in);
+        case Warning::flat: return measured && flat(in);
+        case Warning::open_range: return result && (!in.bracket.low || !in.bracket.high);
+        case Warning::wide_range:
+            return result && in.bracket.low && in.bracket.high &&
+                   static_cast<long double>(*in.bracket.high) - *in.bracket.low > wide_range_degrees;
+        case Warning::no_line: return !in.fit.angle;
+        case Warning::disagrees: return result && in.fit.angle && disagrees(*in.fit.angle, *in.fit.error, in.bracket);
+    }
+    return false;
+}
+
+}  // namespace
+
+std::string warnings(const WarningInputs& in) {
     std::string text;
-    for (const char* w : words) {
+    for (const WarningWord& w : warning_words) {
+        if (!applies(w.warning, in)) continue;
         if (!text.empty()) text += ';';
-        text += w;
+        text += w.word;
     }
     return text;
 }

@@ -1,8 +1,10 @@
 // What a reader should know before using a measured angle, as words.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "run/search_trace.hpp"
 #include "trust/bracket.hpp"
@@ -26,13 +28,30 @@ struct WarningInputs {
     std::int32_t unturned_peak;  // the image's brightest column mean, before any turn
 };
 
-// The words, in this order, joined by ';'; empty when there is nothing to say:
-//   column-at-edge  the strip or the feature at the brightest column is cut by the image's edge
-//   flat            no turn measured more than the unturned image
-//   open-range      a side of the bracket is empty
-//   wide-range      the bracket is wider than wide_range_degrees
-//   no-line         no line-like feature to fit
-//   disagrees       the fit lies outside the bracket by more than its errors allow
+enum class Warning { column_at_edge, flat, open_range, wide_range, no_line, disagrees };
+
+struct WarningWord {
+    Warning warning;
+    std::string_view word;
+    std::string_view meaning;
+};
+
+// Every warning, in the order a row lists them; the docs and --help are
+// checked against this table.
+inline constexpr std::array<WarningWord, 6> warning_words{{
+    {Warning::column_at_edge, "column-at-edge", "the strip or the feature at the brightest column is cut by the image's edge"},
+    {Warning::flat, "flat", "no turn measured more than the unturned image"},
+    {Warning::open_range, "open-range", "a side of the bracket is empty"},
+    {Warning::wide_range, "wide-range", "the bracket is wider than 0.5 degrees"},
+    {Warning::no_line, "no-line", "no line-like feature to fit"},
+    {Warning::disagrees, "disagrees",
+     "the fit lies outside the bracket by more than 3 of its standard errors plus 0.05 degrees"},
+}};
+static_assert(wide_range_degrees == 0.5f && fit_error_multiple == 3.0f && fit_model_degrees == 0.05f,
+              "the meanings name the limits");
+
+// The words that apply, in the table's order, joined by ';'; empty when there
+// is nothing to say.
 std::string warnings(const WarningInputs& in);
 
 // The fit may be trusted to disagree: it stands outside the bracket, widened
