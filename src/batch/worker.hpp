@@ -8,10 +8,11 @@
 // On request the program itself measures, and a worker traces the search
 // afterwards.
 #include "batch/signals.hpp"
+#include "report/row_status.hpp"
 
 namespace anglerot::batch {
 
-inline constexpr int status_refused_frame = 5;
+using report::status_refused_frame;
 
 // Called in the child, in its scratch directory, with descriptors 0 to 2 in
 // place. Measures rotain.pgm and never returns.
