@@ -5,6 +5,9 @@
 #include <CLI/CLI.hpp>
 #include <charconv>
 
+#include "batch/csv.hpp"
+#include "trust/warnings.hpp"
+
 #ifndef ANGLEROT_VERSION
 #error "ANGLEROT_VERSION comes from the project version in CMake"
 #endif
@@ -42,6 +45,31 @@ std::string one_line(std::string text) {
     return text;
 }
 
+// The CSV's header, broken after a comma to fit the help's width.
+std::string wrapped_columns() {
+    constexpr std::size_t width = 100;
+    std::string out;
+    std::size_t line = 0;
+    for (std::size_t at = 0; at < csv_header().size();) {
+        std::size_t end = csv_header().find(',', at);
+        end = end == std::string::npos ? csv_header().size() : end + 1;
+        if (line + (end - at) > width) {
+            out += '\n';
+            line = 0;
+        }
+        out.append(csv_header(), at, end - at);
+        line += end - at;
+        at = end;
+    }
+    return out;
+}
+
+std::string warning_list() {
+    std::string out;
+    for (const auto& w : trust::warning_words) out.append(out.empty() ? "" : ", ").append(w.word);
+    return out;
+}
+
 }  // namespace
 
 unsigned available_cores() {
@@ -55,8 +83,10 @@ unsigned available_cores() {
 ParseOutcome parse_options(int argc, char** argv, Options& options) {
     CLI::App app{
         "Measures many images with anglerot, each in a private scratch directory, and writes one CSV row per\n"
-        "image: file,status,angle,trials,column,diagnostic. A PATH is an image or a directory of *.pgm files\n"
-        "and of frames found by their content (binary PGM, PNG, TIFF, FITS).",
+        "image, of these columns:\n" + wrapped_columns() + "\n"
+        "The warnings column joins with ';', in this order: " + warning_list() + ".\n"
+        "A PATH is an image or a directory of *.pgm files and of frames found by their content (binary PGM,\n"
+        "PNG, TIFF, FITS).",
         "anglerot-batch"};
     app.set_version_flag("--version", std::string("anglerot-batch ") + ANGLEROT_VERSION);
     std::string shard;
@@ -79,7 +109,8 @@ ParseOutcome parse_options(int argc, char** argv, Options& options) {
                    "beside this program); implies --run-program")
         ->type_name("PATH");
     app.add_option("--report", options.report,
-                   "once the batch is done, measure every image again and write an HTML page about it to FILE")
+                   "once the batch is done, write an HTML page about it to FILE, from the searches the workers "
+                   "hand over (only rows kept from an earlier run are searched again)")
         ->type_name("FILE");
     app.add_flag("--retry-failed", options.retry_failed, "measure again the images whose row has a non-zero status");
     app.add_option("--watch", options.watch,
