@@ -3,6 +3,8 @@
 against the code's own tables (doc_tables prints them): options, CSV
 columns, row statuses, warning words and the progress line.
 
+The steps of scripts/test-all are checked against testing.md's list too.
+
   check_tables.py DOC_TABLES ANGLEROT_BATCH SOURCE_DIR
 
 Prints one line per missing or stale entry, naming the file, and fails.
@@ -99,6 +101,11 @@ class Checker:
         self.source, self.tables, self.help = source, tables, help_text
         self.problems = []
 
+    def run_all(self):
+        for check in (self.options, self.columns, self.statuses, self.warnings, self.progress, self.test_all_steps):
+            check()
+        return self.problems
+
     def text(self, name):
         return (self.source / name).read_text()
 
@@ -172,14 +179,23 @@ class Checker:
         if sample not in page:
             self.problems.append(f"man/anglerot-batch.1.in: does not show the progress line {sample!r}")
 
+    def test_all_steps(self):
+        script = (self.source / "scripts" / "test-all").read_text()
+        steps = [s for s in re.findall(r'^echo "== (.*)"$', script, re.M) if s != "all tests passed"]
+        guide = self.text("docs/testing.md")
+        part = guide[guide.index("## Everything at once"):guide.index("\n## ", guide.index("## Everything at once"))]
+        listed = re.findall(r"^(\d+)\. ", part, re.M)
+        if len(listed) != len(steps):
+            self.problems.append(f"docs/testing.md: lists {len(listed)} steps of scripts/test-all, which has "
+                                 f"{len(steps)}: {'; '.join(steps)}")
+
 
 def main(argv):
     dump, batch, source = argv
     tables = code_tables(subprocess.run([dump], capture_output=True, text=True, check=True, timeout=60).stdout)
     help_text = subprocess.run([batch, "--help"], capture_output=True, text=True, check=True, timeout=60).stdout
     checker = Checker(Path(source), tables, help_text)
-    for check in (checker.options, checker.columns, checker.statuses, checker.warnings, checker.progress):
-        check()
+    checker.run_all()
     for problem in checker.problems:
         print(problem)
     return 1 if checker.problems else 0

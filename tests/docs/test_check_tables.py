@@ -21,10 +21,7 @@ pytestmark = pytest.mark.skipif(not (DUMP and BATCH), reason="DOC_TABLES and ANG
 def problems(source):
     tables = ct.code_tables(subprocess.run([DUMP], capture_output=True, text=True, check=True).stdout)
     help_text = subprocess.run([BATCH, "--help"], capture_output=True, text=True, check=True).stdout
-    checker = ct.Checker(source, tables, help_text)
-    for check in (checker.options, checker.columns, checker.statuses, checker.warnings, checker.progress):
-        check()
-    return checker.problems
+    return ct.Checker(source, tables, help_text).run_all()
 
 
 @pytest.fixture
@@ -32,6 +29,7 @@ def docs(tmp_path):
     shutil.copy(SOURCE / "README.md", tmp_path)
     shutil.copytree(SOURCE / "docs", tmp_path / "docs")
     shutil.copytree(SOURCE / "man", tmp_path / "man")
+    shutil.copytree(SOURCE / "scripts", tmp_path / "scripts")
     return tmp_path
 
 
@@ -58,6 +56,8 @@ def test_the_real_docs_pass(docs):
      "batch-night.md: does not show the progress line"),
     ("docs/report.md", "A large batch would", "`135/2000 images, 18.4/s, 1m41s left`. A large batch would",
      "the progress line '135/2000 images"),
+    ("scripts/test-all", 'echo "== sanitizer build"', 'echo "== a new step"\necho "== sanitizer build"',
+     "lists 7 steps of scripts/test-all, which has 8"),
 ])
 def test_a_change_is_reported(docs, name, old, new, expected):
     path = docs / name
