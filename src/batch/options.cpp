@@ -82,9 +82,9 @@ unsigned available_cores() {
 
 ParseOutcome parse_options(int argc, char** argv, Options& options) {
     CLI::App app{
-        "Measures many images with anglerot, each in a private scratch directory, and writes one CSV row per\n"
-        "image, of these columns:\n" + wrapped_columns() + "\n"
-        "The warnings column joins with ';', in this order: " + warning_list() + ".\n"
+        "Measures many images as anglerot does, each in a worker process and a scratch directory of its own,\n"
+        "and writes one CSV row per image, of these columns:\n" + wrapped_columns() + "\n"
+        "The warnings column joins with ';', in this order:\n" + warning_list() + ".\n"
         "A PATH is an image or a directory of *.pgm files and of frames found by their content (binary PGM,\n"
         "PNG, TIFF, FITS).",
         "anglerot-batch"};
