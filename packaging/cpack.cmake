@@ -21,9 +21,9 @@ progress and writes the angle, in degrees, to rota.in. Every byte it prints,\n\
 every exit status and every bit of the angle are fixed, so that runs can be\n\
 compared byte for byte.\n\
 .\n\
-anglerot-batch measures many images at once, one anglerot run per image on\n\
-every core, into one CSV file that survives interruptions and can be split\n\
-over the tasks of a Slurm job array.")
+anglerot-batch measures many images at once with the program's own code, one\n\
+worker process per image on every core, into one CSV file that survives\n\
+interruptions and can be split over the tasks of a Slurm job array.")
 
 set(CPACK_DEB_COMPONENT_INSTALL ON)
 set(CPACK_DEBIAN_UNSPECIFIED_PACKAGE_NAME anglerot)

@@ -1,4 +1,4 @@
-// anglerot-batch: runs anglerot over many images, one CSV row per image.
+// anglerot-batch: measures many images as anglerot does, one CSV row per image.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
