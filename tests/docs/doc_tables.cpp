@@ -1,8 +1,10 @@
 // Prints the tables a reader meets in the docs, from the code that holds
 // them, for check_tables.py: one "[name]" line, then one entry a line, its
 // fields separated by tabs.
+#include <algorithm>
 #include <cstdio>
 #include <string>
+#include <string_view>
 
 #include "batch/csv.hpp"
 #include "batch/progress.hpp"
