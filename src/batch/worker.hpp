@@ -11,8 +11,6 @@
 
 namespace anglerot::batch {
 
-inline constexpr int status_refused_frame = 5;
-
 // Called in the child, in its scratch directory, with descriptors 0 to 2 in
 // place. Measures rotain.pgm and never returns.
 // `signals`: what the program would have started with.

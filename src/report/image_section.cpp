@@ -2,6 +2,7 @@
 
 #include "report/consistency.hpp"
 #include "report/escape.hpp"
+#include "report/statuses.hpp"
 #include "report/image_charts.hpp"
 #include "report/sampling.hpp"
 #include "report/svg_plot.hpp"
@@ -100,16 +101,6 @@ std::string trust_text(const ImageRow& row) {
 }
 
 }  // namespace
-
-std::string status_meaning(const std::string& status) {
-    if (status == "0") return "angle written to rota.in";
-    if (status == "1") return "memory for the rasters refused";
-    if (status == "2") return "a file or console operation failed, or the input could not be read";
-    if (status == "3") return "read, but cannot be measured";
-    if (status == "4") return "a second failure while reporting one";
-    if (status.starts_with("signal ")) return "killed by a signal";
-    return "unknown status";
-}
 
 std::string image_section(std::size_t number, const std::string& id, const ImageRow& row, const Findings& f,
                           const std::string& unusual) {

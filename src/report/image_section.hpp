@@ -13,7 +13,4 @@ namespace anglerot::report {
 std::string image_section(std::size_t number, const std::string& id, const ImageRow& row, const Findings& findings,
                           const std::string& unusual);
 
-// What an exit status of the program means.
-std::string status_meaning(const std::string& status);
-
 }  // namespace anglerot::report

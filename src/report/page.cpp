@@ -7,6 +7,7 @@
 #include "report/batch_charts.hpp"
 #include "report/escape.hpp"
 #include "report/image_section.hpp"
+#include "report/statuses.hpp"
 #include "report/page_style.hpp"
 #include "report/statistics.hpp"
 #include "report/svg_plot.hpp"
