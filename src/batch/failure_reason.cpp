@@ -115,9 +115,17 @@ std::string read_whole(int fd, int& error) {
     return text;
 }
 
+// Whether the fault found agrees with what stopped the program: this scan
+// is simpler than the program's reader, whose words then stand alone.
+bool agrees(std::string_view fault, const std::string& diagnostic) {
+    if (fault.starts_with("ends")) return diagnostic.find("End of file") != std::string::npos;
+    if (fault.starts_with("has ")) return diagnostic.find("Run-time error: Bad ") != std::string::npos;
+    return true;
+}
+
 // What is wrong with the file the program could not read; empty when this
-// reading finds nothing wrong.
-std::string file_fault(const std::string& file) {
+// reading finds nothing wrong, or nothing the program met.
+std::string file_fault(const std::string& file, const std::string& diagnostic) {
     struct stat st {};
     if (stat(file.c_str(), &st) != 0) return file + ": " + std::strerror(errno);
     if (S_ISDIR(st.st_mode)) return file + " is a directory, not a frame";
@@ -129,7 +137,7 @@ std::string file_fault(const std::string& file) {
     close(fd);
     if (error != 0) return "cannot read " + file + ": " + std::strerror(error);
     const std::string fault = grey_map_fault(text);
-    return fault.empty() ? std::string() : file + " " + fault;
+    return fault.empty() || !agrees(fault, diagnostic) ? std::string() : file + " " + fault;
 }
 
 }  // namespace
@@ -191,7 +199,7 @@ std::string failure_reason(const std::string& file, const std::string& status, c
             words[0] = static_cast<char>(words[0] - 'A' + 'a');
         return file + " was read, but " + words;
     }
-    const std::string fault = file_fault(file);
+    const std::string fault = file_fault(file, diagnostic);
     if (!fault.empty()) return fault;
     return "the reading of " + file + " stopped: " + last_words(diagnostic);
 }

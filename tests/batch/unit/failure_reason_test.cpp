@@ -68,12 +68,25 @@ TEST(FailureReason, FromTheStatusTheDiagnosticAndTheFile) {
     for (const auto& c : cases) EXPECT_EQ(failure_reason(c.file, c.status, c.diagnostic), c.reason) << c.status;
 }
 
-// A whole grey map the program still could not read: its own words.
-TEST(FailureReason, AFileWithNothingWrongFoundGetsTheProgramsWords) {
+// A whole grey map the program still could not read, or a fault other than
+// the one the program met: the program's own words.
+TEST(FailureReason, OtherwiseTheProgramsWords) {
     TempDir dir;
     write_file(dir / "whole.pgm", "P2\n1 1\n255\n7\n");
-    EXPECT_EQ(failure_reason(dir / "whole.pgm", "2", "At line 9 | Run-time error: Cannot write"),
-              "the reading of " + (dir / "whole.pgm") + " stopped: Cannot write");
+    write_file(dir / "short.pgm", "P2\n4 3\n255\n1 2 3 4\n");
+    write_file(dir / "bad.pgm", "P2\n2 1\n255\n1 x\n");
+    const struct {
+        std::string file, diagnostic, words;
+    } cases[] = {
+        {"whole.pgm", "At line 9 | Run-time error: Cannot write", "Cannot write"},
+        {"short.pgm", "Run-time error: Bad integer for item 5 in list input", "Bad integer for item 5 in list input"},
+        {"bad.pgm", "Run-time error: End of file", "End of file"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(failure_reason(dir / c.file, "2", c.diagnostic),
+                  "the reading of " + (dir / c.file) + " stopped: " + c.words);
+    EXPECT_EQ(failure_reason(dir / "bad.pgm", "2", "Run-time error: Bad integer for item 2 in list input"),
+              (dir / "bad.pgm") + " has 'x' in row 1 of 1, where a grey value belongs");
 }
 
 }  // namespace
