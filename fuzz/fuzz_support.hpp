@@ -9,10 +9,17 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 
 #include "frame/failure.hpp"
 
 namespace anglerot::fuzzing {
+
+// "$TMPDIR/<name>.XXXXXX" (/tmp without TMPDIR), for mkdtemp.
+inline std::string scratch_pattern(const char* name) {
+    const char* root = std::getenv("TMPDIR");
+    return std::string(root != nullptr && *root != '\0' ? root : "/tmp") + "/" + name + ".XXXXXX";
+}
 
 // Works in a directory of its own, with standard output and diagnostics
 // thrown away (they would drown the fuzzer's own output), and every stop

@@ -96,8 +96,8 @@ std::vector<std::int64_t> statements(image::InputFile::Backend backend, std::siz
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    char pattern[] = "/tmp/anglerot-loader-fuzz.XXXXXX";
-    fuzzing::enter_scratch_directory(pattern);
+    std::string pattern = fuzzing::scratch_pattern("anglerot-loader-fuzz");
+    fuzzing::enter_scratch_directory(pattern.data());
     source = new image::Raster;
     scratch = new image::Raster;
     return 0;

@@ -24,8 +24,8 @@ image::Raster* rotated;
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     analysis::set_fp_environment();
-    char pattern[] = "/tmp/anglerot-fuzz.XXXXXX";
-    fuzzing::enter_scratch_directory(pattern);
+    std::string pattern = fuzzing::scratch_pattern("anglerot-fuzz");
+    fuzzing::enter_scratch_directory(pattern.data());
     source = new image::Raster;
     strip = new image::Raster(image::Raster::Layout::strip);
     rotated = new image::Raster(image::Raster::Layout::strip);

@@ -50,6 +50,7 @@ anglerot::report::ImageRow report_row(const Row& row) {
     r.fit_angle = row.fit_angle;
     r.fit_error = row.fit_error;
     r.warnings = row.warnings;
+    r.reason = row.reason;
     return r;
 }
 
@@ -63,7 +64,8 @@ bool write_batch_report(const std::string& report_path, const std::vector<std::s
     if (csv && measured_at.size() < list.size()) {
         bool header = true;  // the first record
         for (const CsvParser::Record& record : parse_csv(whole_file(*csv))) {
-            const bool skip = header || !record.well_formed || record.fields.size() != csv_columns;
+            const bool skip = header || !record.well_formed ||
+                              (record.fields.size() != csv_columns && record.fields.size() != csv_columns_without_reason);
             header = false;
             if (skip) continue;
             const Row row = row_from_fields(record.fields);

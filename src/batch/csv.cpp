@@ -42,16 +42,24 @@ constexpr std::array<Column, csv_columns> columns{{
     {"fit_angle", &Row::fit_angle},
     {"fit_error", &Row::fit_error},
     {"warnings", &Row::warnings},
+    {"reason", &Row::reason},
 }};
+
+std::string header_of(std::size_t count) {
+    std::string out;
+    for (std::size_t i = 0; i < count; ++i) out.append(i == 0 ? "" : ",").append(columns[i].name);
+    return out;
+}
 
 }  // namespace
 
 const std::string& csv_header() {
-    static const std::string header = [] {
-        std::string out;
-        for (const Column& c : columns) out.append(out.empty() ? "" : ",").append(c.name);
-        return out;
-    }();
+    static const std::string header = header_of(csv_columns);
+    return header;
+}
+
+const std::string& csv_header_without_reason() {
+    static const std::string header = header_of(csv_columns_without_reason);
     return header;
 }
 
@@ -65,7 +73,8 @@ std::vector<std::string> row_fields(const Row& row) {
 Row row_from_fields(const std::vector<std::string>& f) {
     Row row;
     std::size_t i = 0;
-    for (const Column& c : columns) row.*c.field = f.at(i++);
+    for (const Column& c : columns)
+        if (i < f.size()) row.*c.field = f[i++];
     return row;
 }
 

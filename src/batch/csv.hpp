@@ -11,9 +11,9 @@
 namespace anglerot::batch {
 
 // The first six columns describe the run; the next five say which bytes it
-// measured; the last five how far its angle can be trusted. Their names and
-// order are the table in csv.cpp.
-inline constexpr std::size_t csv_columns = 16;
+// measured; five more how far its angle can be trusted; the last says in
+// plain words why a row failed. Their names and order are the table in csv.cpp.
+inline constexpr std::size_t csv_columns = 17;
 // The header line's fields joined by commas, without the line end.
 const std::string& csv_header();
 // What batches wrote before rows had fingerprints, and before they had the
@@ -21,6 +21,11 @@ const std::string& csv_header();
 inline constexpr std::string_view csv_header_without_fingerprints = "file,status,angle,trials,column,diagnostic";
 inline constexpr std::string_view csv_header_without_trust =
     "file,status,angle,trials,column,diagnostic,canonical_path,size,mtime,content_hash,version";
+// What batches wrote before rows had a reason: read as rows whose reason is
+// empty, and written back in the present form.
+inline constexpr std::size_t csv_columns_without_reason = csv_columns - 1;
+// The header of csv_columns_without_reason columns.
+const std::string& csv_header_without_reason();
 
 struct Row {
     std::string file;
@@ -39,11 +44,12 @@ struct Row {
     std::string fit_angle;   // degrees: the second opinion and its standard error,
     std::string fit_error;   // empty without a line-like feature
     std::string warnings;    // words joined by ';'
+    std::string reason;      // a failed row's cause in plain words; empty for status 0
 };
 
 // The row's fields in column order.
 std::vector<std::string> row_fields(const Row& row);
-// A record of csv_columns fields as a row.
+// A record of csv_columns fields (or csv_columns_without_reason) as a row.
 Row row_from_fields(const std::vector<std::string>& fields);
 
 void append_field(std::string& out, std::string_view field);

@@ -6,6 +6,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -43,6 +44,50 @@ std::string resolved(const std::string& path) {
     if (lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode) && realpath(path.c_str(), buffer) != nullptr)
         return buffer;
     return path;
+}
+
+std::string joined_fields(const std::vector<std::string>& fields) {
+    std::string joined;
+    for (const std::string& f : fields) joined += (joined.empty() ? "" : ",") + f;
+    return joined;
+}
+
+// At most the first 40 bytes of a field, for a message.
+std::string shown(const std::string& text) {
+    std::string out = text.substr(0, text.find_first_of("\r\n"));
+    if (out.size() > 40) out = out.substr(0, 40) + "...";
+    return "'" + out + "'";
+}
+
+// Refuses the headers of the forms that cannot be resumed, with what to do.
+void check_header(const CsvParser::Record& r, const std::string& name) {
+    if (!r.well_formed) return;
+    const std::string joined = joined_fields(r.fields);
+    if (joined == csv_header_without_fingerprints)
+        throw BatchError(name + " was written by an earlier anglerot-batch, whose rows do not say which bytes they "
+                         "measured; its rows cannot be matched to frames: give a new --output file");
+    if (joined == csv_header_without_trust)
+        throw BatchError(name + " was written by an earlier anglerot-batch, whose rows do not say how far their "
+                         "angles can be trusted (range, fit, warnings); its rows are not mixed with rows that do: "
+                         "give a new --output file");
+}
+
+std::string header_problem(const CsvParser::Record& r, std::size_t line) {
+    const std::string joined = joined_fields(r.fields);
+    if (r.well_formed && (joined == csv_header() || joined == csv_header_without_reason())) return {};
+    return "line " + std::to_string(line) + " is " + shown(joined) + ", not its header '" +
+           csv_header().substr(0, csv_header().find(",canonical_path")) + ",...'";
+}
+
+std::string row_problem(const CsvParser::Record& r, std::size_t line, std::size_t columns) {
+    const std::string at = "line " + std::to_string(line);
+    if (!r.well_formed) return at + " breaks the CSV quoting rules";
+    if (r.fields.size() != columns)
+        return at + " has " + std::to_string(r.fields.size()) + (r.fields.size() == 1 ? " field" : " fields") +
+               ", not " + std::to_string(columns);
+    if (r.fields[0].empty()) return at + " names no file";
+    if (!is_status(r.fields[1])) return at + " has " + shown(r.fields[1]) + " where a status belongs";
+    return {};
 }
 
 }  // namespace
@@ -88,32 +133,28 @@ CsvOutput::~CsvOutput() {
 }
 
 void CsvOutput::load_existing() {
-    bool bad = false;
-    std::size_t record_number = 0;
+    std::string bad;  // what is wrong with the first record that is not ours
+    std::size_t line = 1;
+    std::size_t columns = csv_columns;
+    bool first = true;
     CsvParser parser([&](const CsvParser::Record& r) {
-        ++record_number;
-        if (bad) return;
-        if (record_number == 1) {
-            std::string joined;
-            for (const std::string& f : r.fields) joined += (joined.empty() ? "" : ",") + f;
-            if (r.well_formed && joined == csv_header_without_fingerprints)
-                throw BatchError(name_ +
-                                 " was written by an earlier anglerot-batch, whose rows do not say which bytes they "
-                                 "measured; its rows cannot be matched to frames: give a new --output file");
-            if (r.well_formed && joined == csv_header_without_trust)
-                throw BatchError(name_ +
-                                 " was written by an earlier anglerot-batch, whose rows do not say how far their "
-                                 "angles can be trusted (range, fit, warnings); its rows are not mixed with rows "
-                                 "that do: give a new --output file");
-            bad = !r.well_formed || r.fields.size() != csv_columns || joined != csv_header();
-            has_header_ = !bad;
+        const std::size_t at = line;
+        line += 1;  // its line end, and the ones its quoted fields hold
+        for (const std::string& f : r.fields) line += static_cast<std::size_t>(std::count(f.begin(), f.end(), '\n'));
+        if (!bad.empty()) return;
+        if (first) {
+            first = false;
+            check_header(r, name_);
+            if (r.well_formed && joined_fields(r.fields) == csv_header_without_reason()) {
+                columns = csv_columns_without_reason;
+                upgrade_ = true;
+            }
+            bad = header_problem(r, at);
+            has_header_ = bad.empty();
             return;
         }
-        if (!r.well_formed || r.fields.size() != csv_columns || r.fields[0].empty() || !is_status(r.fields[1])) {
-            bad = true;
-            return;
-        }
-        keep(row_from_fields(r.fields));
+        bad = row_problem(r, at, columns);
+        if (bad.empty()) keep(row_from_fields(r.fields));
     });
     char chunk[65536];
     for (;;) {
@@ -122,9 +163,8 @@ void CsvOutput::load_existing() {
         if (n < 0) throw BatchError(system_message("cannot read " + name_, errno));
         if (n == 0) break;
         parser.feed(std::string_view(chunk, static_cast<std::size_t>(n)));
-        if (bad)
-            throw BatchError(name_ + " is not a CSV written by anglerot-batch (record " +
-                             std::to_string(record_number) + "); give another --output");
+        if (!bad.empty())
+            throw BatchError(name_ + " is not a CSV of anglerot-batch: " + bad + "; give another --output");
     }
     // What a crash can leave: a last record without its line end.
     const std::uint64_t keep = parser.inside_record() ? parser.pending_record_begin() : parser.offset();
@@ -217,6 +257,13 @@ void CsvOutput::finish(const std::vector<std::string>& order) {
 }
 
 void CsvOutput::write_header_if_new() {
+    // Rows of the form before the reason column get an empty one, before a
+    // row of this form follows them.
+    if (upgrade_) {
+        upgrade_ = false;
+        rewrite();
+        return;
+    }
     if (has_header_) return;
     buffer_.clear();
     append_header(buffer_);

@@ -67,6 +67,7 @@ class CsvOutput {
     std::vector<Row> rows_;
     std::unordered_map<std::string, std::size_t> at_;
     bool rewrite_due_ = false;  // rows dropped or doubled on load
+    bool upgrade_ = false;      // the file's header has no reason column
     // A stream's order and the rows waiting for their turn.
     std::unordered_map<std::string, std::size_t> order_;
     std::vector<std::string> order_list_;

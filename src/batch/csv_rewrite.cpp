@@ -98,9 +98,18 @@ void check_folder_writable(const std::string& path, const std::string& what) {
     if (stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
         throw BatchError("cannot write " + what + " " + path + ": it is a directory");
     const std::string folder = folder_of(path);
+    const std::string cannot = "cannot write " + what + " " + path + ": ";
+    // Each message names the call that failed: the folder's, or the new file's.
+    if (stat(folder.c_str(), &st) != 0) throw BatchError(system_message(cannot + "its folder " + folder, errno));
+    if (!S_ISDIR(st.st_mode)) throw BatchError(cannot + "its folder " + folder + " is not a directory");
     std::string probe;
     const int fd = make_hidden(folder + "/.anglerot-batch-check.", probe);
-    if (fd < 0) throw BatchError(system_message("cannot write " + what + " " + path + " (its folder " + folder + ")", errno));
+    if (fd < 0) {
+        const int err = errno;
+        // A folder such as /proc says ENOENT of any new name.
+        const std::string hint = err == ENOENT ? ", as the folder takes no new files" : "";
+        throw BatchError(system_message(cannot + "cannot make a file in its folder " + folder + hint, err));
+    }
     close(fd);
     unlink(probe.c_str());
 }

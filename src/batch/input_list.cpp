@@ -6,45 +6,18 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cerrno>
-#include <span>
 #include <unordered_set>
 
 #include "batch/batch_error.hpp"
-#include "formats/frame_read.hpp"
+#include "batch/frame_rule.hpp"
 
 namespace anglerot::batch {
 namespace {
 
-bool is_image_name(const std::string& name) {
-    return name.size() > 4 && name.compare(name.size() - 4, 4, ".pgm") == 0;
-}
-
 std::string joined(const std::string& dir, const std::string& name) {
     if (!dir.empty() && dir.back() == '/') return dir + name;
     return dir + "/" + name;
-}
-
-// Why a file of a directory is not a frame to measure; empty when it is. Only
-// regular files are opened (without waiting: a FIFO is never one).
-std::string reason_to_skip(int dir_fd, const std::string& name) {
-    struct stat st {};
-    if (fstatat(dir_fd, name.c_str(), &st, 0) != 0) return "it cannot be found";
-    if (!S_ISREG(st.st_mode)) return "it is not a regular file";
-    const int fd = openat(dir_fd, name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-    if (fd < 0) return "it cannot be read";
-    unsigned char head[16];
-    ssize_t n;
-    do n = pread(fd, head, sizeof head, 0);
-    while (n < 0 && errno == EINTR);
-    close(fd);
-    if (n < 0) return "it cannot be read";
-    const std::span<const unsigned char> bytes(head, static_cast<std::size_t>(n));
-    if (anglerot::formats::detect(bytes) != anglerot::formats::Format::other) return {};
-    // A plain grey map under any name.
-    if (n >= 3 && head[0] == 'P' && head[1] == '2' && std::isspace(head[2])) return {};
-    return "it is not a frame of a format the batch reads";
 }
 
 void add_directory(std::vector<std::string>& list, const std::string& path, bool recursive, Skipped* skipped) {
@@ -59,7 +32,7 @@ void add_directory(std::vector<std::string>& list, const std::string& path, bool
     std::vector<std::string> names;
     errno = 0;
     while (const dirent* entry = readdir(dir)) {
-        if (entry->d_name[0] != '.') names.emplace_back(entry->d_name);
+        if (!hidden_name(entry->d_name)) names.emplace_back(entry->d_name);
         errno = 0;
     }
     const int err = errno;
@@ -76,22 +49,18 @@ void add_directory(std::vector<std::string>& list, const std::string& path, bool
                 continue;
             }
         }
-        if (is_image_name(name)) {
-            list.push_back(joined(path, name));
-            continue;
-        }
-        const std::string reason = reason_to_skip(fd, name);
-        if (reason.empty())
+        const NotAFrame why = not_a_frame(fd, name);
+        if (why == NotAFrame::no)
             list.push_back(joined(path, name));
         else if (skipped != nullptr)
-            skipped->add(reason, joined(path, name));
+            skipped->add(why, joined(path, name));
     }
     closedir(dir);
 }
 
 }  // namespace
 
-void Skipped::add(const std::string& reason, const std::string& path) {
+void Skipped::add(NotAFrame reason, const std::string& path) {
     Group& group = groups_[reason];
     ++group.count;
     if (group.first.size() < names_kept) group.first.push_back(path);
@@ -101,7 +70,7 @@ std::vector<std::string> Skipped::lines() const {
     std::vector<std::string> out;
     for (const auto& [reason, group] : groups_) {
         std::string line = "skipped " + std::to_string(group.count) + (group.count == 1 ? " file" : " files") +
-                           " of the directories given, as " + reason + ": ";
+                           " of the directories given " + why_not_a_frame(reason, group.count > 1) + ": ";
         for (std::size_t i = 0; i < group.first.size(); ++i) line += (i == 0 ? "" : ", ") + group.first[i];
         if (group.count > group.first.size())
             line += " and " + std::to_string(group.count - group.first.size()) + " more";

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "batch/frame_rule.hpp"
+
 namespace anglerot::batch {
 
 // The files of scanned directories that were not taken, by reason, so that
@@ -12,7 +14,7 @@ namespace anglerot::batch {
 class Skipped {
   public:
     static constexpr std::size_t names_kept = 5;
-    void add(const std::string& reason, const std::string& path);
+    void add(NotAFrame reason, const std::string& path);
     // One line per reason: the count and the first few names.
     std::vector<std::string> lines() const;
 
@@ -21,12 +23,11 @@ class Skipped {
         std::size_t count = 0;
         std::vector<std::string> first;
     };
-    std::map<std::string, Group> groups_;
+    std::map<NotAFrame, Group> groups_;
 };
 
-// Adds one PATH argument: a directory stands for its entries named *.pgm and
-// for its other regular files whose first bytes are those of a grey map, a
-// PNG, a TIFF or a FITS file (sorted by name, hidden names left out); with
+// Adds one PATH argument: a directory stands for its frames (frame_rule.hpp),
+// sorted by name; with
 // `recursive`, for those of its subdirectories too, each in its place in the
 // sorted order (symbolic links to directories are not followed). The other
 // files of a directory go to `skipped`. Anything else, a missing file

@@ -75,6 +75,22 @@ void check_program(const std::string& program) {
         throw BatchError(system_message("cannot run " + program, S_ISREG(st.st_mode) ? errno : EACCES));
 }
 
+void check_watched_folder(const std::string& dir) {
+    struct stat st {};
+    if (stat(dir.c_str(), &st) != 0) throw BatchError(system_message("cannot watch " + dir, errno));
+    if (!S_ISDIR(st.st_mode)) throw BatchError(system_message("cannot watch " + dir, ENOTDIR));
+}
+
+// An empty list is a mistake (a wrong folder, a list not yet written), not a
+// batch that measured everything; an empty shard of a list is not.
+std::string nothing_to_measure(const Options& options) {
+    if (options.from)
+        return "nothing to measure: the list " + (*options.from == "-" ? std::string("on standard input") : *options.from) +
+               " names no frame";
+    if (options.paths.size() == 1) return "nothing to measure: " + options.paths[0] + " holds no frame";
+    return "nothing to measure: the folders given hold no frame";
+}
+
 // The list with each frame once, however its path was spelled; `canonical`
 // gets the frames' identities side by side.
 std::vector<std::string> input_list(const Options& options, const std::string& cwd, std::vector<std::string>& canonical) {
@@ -99,6 +115,7 @@ std::vector<std::string> input_list(const Options& options, const std::string& c
     }
     // A folder of frames that gives no row must not pass in silence.
     for (const std::string& line : skipped.lines()) say(line);
+    if (list.empty()) throw BatchError(nothing_to_measure(options));
     drop_duplicates(list);
     drop_same_frames(list, canonical, cwd);
     if (options.shard_n > 1) {
@@ -122,6 +139,11 @@ int run_batch(const Options& options, bool stdout_closed, std::optional<Progress
     // Every output is known to be writable before the first frame is measured.
     if (!options.output && stdout_closed) throw BatchError("standard output is closed; give --output FILE");
     if (options.report) check_folder_writable(*options.report, "the report");
+    // Before the CSV is opened, which makes it: a batch with nothing to measure leaves no file.
+    std::vector<std::string> canonical;
+    std::vector<std::string> list;
+    if (!options.watch) list = input_list(options, cwd, canonical);
+    if (options.watch) check_watched_folder(*options.watch);
     std::optional<CsvOutput> output;
     if (options.output)
         output.emplace(*options.output);
@@ -139,15 +161,12 @@ int run_batch(const Options& options, bool stdout_closed, std::optional<Progress
         const std::string root = absolute(temporary_root(), cwd);
         remove_abandoned(root);
         ScratchArea scratch(root);
-        output->write_header_if_new();
         progress.emplace(2, 0);
         const int status = watch_folder({options, context, *output, signals, scratch, *progress, cwd, say});
         close(context.null_fd);
         return status;
     }
 
-    std::vector<std::string> canonical;
-    const std::vector<std::string> list = input_list(options, cwd, canonical);
     // Rows already in the file count for the exit status as if measured now.
     const FramePlan plan = plan_frames(list, canonical, *output, options.retry_failed, cwd);
     const std::vector<std::string>& images = plan.images;

@@ -114,7 +114,7 @@ ParseOutcome parse_options(int argc, char** argv, Options& options) {
         ->type_name("FILE");
     app.add_flag("--retry-failed", options.retry_failed, "measure again the images whose row has a non-zero status");
     app.add_option("--watch", options.watch,
-                   "measure each *.pgm frame written or moved into DIR, until SIGINT or SIGTERM")
+                   "measure each frame written or moved into DIR (taken as a PATH folder's are), until SIGINT or SIGTERM")
         ->type_name("DIR");
     app.add_option("--report-interval", report_interval,
                    "with --watch, rewrite the --report page at most once in SECONDS (default 60)")

@@ -12,6 +12,7 @@
 #include "batch/batch_error.hpp"
 #include "batch/batch_report.hpp"
 #include "batch/csv_output.hpp"
+#include "batch/failure_reason.hpp"
 #include "batch/outcome.hpp"
 #include "batch/progress.hpp"
 #include "batch/scratch.hpp"
@@ -137,6 +138,7 @@ void Runner::finish(Job& job) {
         row.mtime = job.measured.mtime;
         row.content_hash = job.measured.content_hash;
         row.version = std::string("anglerot ") + ANGLEROT_VERSION;
+        row.reason = failure_reason(row.file, row.status, row.diagnostic);
         // Only a measured angle is assessed.
         if (row.status == "0") assessment = parse_assessment(scratch_.read_assessment(job.directory));
         if (assessment && report_rows_ != nullptr) pictures = scratch_.keep_pictures(job.directory);

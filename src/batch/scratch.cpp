@@ -204,15 +204,16 @@ std::string ScratchArea::keep_pictures(const std::string& name) {
     return path_ + "/" + kept;
 }
 
-void ScratchArea::discard(const std::string& name) noexcept {
-    if (name.empty() || name.find('/') != std::string::npos) return;
-    // What the worker leaves: rota.in, its assessment and the link. Anything
+bool ScratchArea::discard(const std::string& name) noexcept {
+    if (name.empty() || name.find('/') != std::string::npos) return false;
+    // What the worker and the program leave, each removed by name; anything
     // else, the long way.
-    unlinkat(fd_, (name + "/rota.in").c_str(), 0);
-    unlinkat(fd_, (name + "/" + assessment_file_name).c_str(), 0);
-    unlinkat(fd_, (name + "/" + pictures_file_name).c_str(), 0);
-    unlinkat(fd_, (name + "/rotain.pgm").c_str(), 0);
-    if (unlinkat(fd_, name.c_str(), AT_REMOVEDIR) != 0 && errno != ENOENT) remove_tree(fd_, name.c_str());
+    const char* const left[] = {"rota.in", assessment_file_name, pictures_file_name, fingerprint_file_name,
+                                "rotain.pgm"};
+    for (const char* file : left) unlinkat(fd_, (name + "/" + file).c_str(), 0);
+    if (unlinkat(fd_, name.c_str(), AT_REMOVEDIR) == 0 || errno == ENOENT) return true;
+    remove_tree(fd_, name.c_str());
+    return false;
 }
 
 }  // namespace anglerot::batch

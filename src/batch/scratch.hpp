@@ -54,8 +54,9 @@ class ScratchArea {
     // scratch area, where they stay until the batch ends; returns their path,
     // empty when there are none.
     std::string keep_pictures(const std::string& name);
-    // Removes an image directory and all it holds.
-    void discard(const std::string& name) noexcept;
+    // Removes an image directory and all it holds. Returns true when it held
+    // only what a worker leaves (no walk through it was needed).
+    bool discard(const std::string& name) noexcept;
 
   private:
     // At most the first line (and a few kilobytes) of a file in the area.

@@ -1,5 +1,6 @@
 #include "batch/watch.hpp"
 
+#include <fcntl.h>
 #include <poll.h>
 #include <sys/inotify.h>
 #include <time.h>
@@ -16,6 +17,7 @@
 #include "batch/csv_output.hpp"
 #include "batch/fingerprint.hpp"
 #include "batch/frame_plan.hpp"
+#include "batch/frame_rule.hpp"
 #include "batch/input_list.hpp"
 #include "batch/options.hpp"
 #include "batch/progress.hpp"
@@ -25,12 +27,6 @@
 
 namespace anglerot::batch {
 namespace {
-
-// The names a directory scan takes: *.pgm, hidden names left out (a writer's
-// temporary name is often hidden until its rename).
-bool is_frame_name(const std::string& name) {
-    return !name.empty() && name[0] != '.' && name.size() > 4 && name.compare(name.size() - 4, 4, ".pgm") == 0;
-}
 
 class Inotify {
   public:
@@ -71,6 +67,14 @@ class Inotify {
     int fd_ = -1;
 };
 
+struct Descriptor {
+    explicit Descriptor(int fd) : fd(fd) {}
+    ~Descriptor() { close(fd); }
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    int fd;
+};
+
 class Watch {
   public:
     explicit Watch(const WatchSetup& setup) : s_(setup), dir_(*setup.options.watch) {}
@@ -82,6 +86,7 @@ class Watch {
     }
     void measure(std::vector<std::string> pending);
     void write_report(const std::function<bool()>& stop);
+    void say_skipped(const Skipped& skipped);
 
     const WatchSetup& s_;
     std::string dir_;
@@ -122,6 +127,13 @@ void Watch::measure(std::vector<std::string> pending) {
     s_.progress.begin_round(0, already_);  // the round's counts join the total
 }
 
+void Watch::say_skipped(const Skipped& skipped) {
+    const std::vector<std::string> lines = skipped.lines();
+    if (lines.empty()) return;
+    s_.progress.clear();
+    for (const std::string& line : lines) s_.say(line);
+}
+
 void Watch::write_report(const std::function<bool()>& stop) {
     std::vector<std::string> list;
     std::vector<std::string> canonical;
@@ -151,7 +163,16 @@ void Watch::write_report(const std::function<bool()>& stop) {
 int Watch::run() {
     Inotify inotify(dir_);  // before the scan: nothing completed in between is missed
     std::vector<std::string> pending;
-    add_path(pending, dir_, false);
+    {
+        Skipped skipped;
+        add_path(pending, dir_, false, &skipped);
+        say_skipped(skipped);
+    }
+    const int dir_fd = open(dir_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir_fd < 0) throw BatchError(system_message("cannot watch " + dir_, errno));
+    const Descriptor dir_held(dir_fd);
+    // The header once the folder is known to be watched: an error comes alone.
+    s_.output.write_header_if_new();
     std::set<std::string> queued(pending.begin(), pending.end());
     double last_report = -1e9;
     bool gone = false;
@@ -182,11 +203,17 @@ int Watch::run() {
             throw BatchError(system_message("cannot wait for frames", errno));
         if (fds[0].revents != 0) s_.signals.drain();
         if (fds[1].revents != 0) {
+            Skipped skipped;
             for (const std::string& name : inotify.read_names(gone)) {
-                if (!is_frame_name(name)) continue;
                 const std::string path = path_of(name);
-                if (queued.insert(path).second) pending.push_back(path);
+                const NotAFrame why = not_a_frame(dir_fd, name);
+                if (why == NotAFrame::no) {
+                    if (queued.insert(path).second) pending.push_back(path);
+                } else if (why != NotAFrame::hidden && why != NotAFrame::missing) {
+                    skipped.add(why, path);
+                }
             }
+            say_skipped(skipped);
         }
     }
     std::vector<std::string> order;

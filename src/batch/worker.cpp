@@ -28,6 +28,7 @@
 #include "text/record.hpp"
 #include "text/records.hpp"
 #include "report/pictures.hpp"
+#include "report/row_status.hpp"
 #include "trust/assess.hpp"
 
 namespace anglerot::batch {
@@ -42,7 +43,7 @@ constexpr const char* image_name = "rotain.pgm";
                              std::string(why) + "\n";
     ssize_t ignored = write(2, line.data(), line.size());
     (void)ignored;
-    _exit(status_refused_frame);
+    _exit(report::status_refused_frame);
 }
 
 // The program's three rasters, each reserved or the program's memory stop.

@@ -36,6 +36,9 @@ struct ImageRow {
     std::int32_t height = 0;
     // The pictures the worker made of it, as a file; empty when it made none.
     std::string pictures_file;
+    // Why it failed, in plain words; empty for a measured row and for rows
+    // written before the batch gave reasons.
+    std::string reason;
 };
 
 }  // namespace anglerot::report

@@ -114,6 +114,7 @@ std::string image_section(std::size_t number, const std::string& id, const Image
     out += ".";
     if (!unusual.empty()) out += " <span class=\"unusual\">Stands out: " + escape_html(unusual) + ".</span>";
     out += "</p>" + trust_text(row);
+    if (!row.reason.empty()) out += "<p class=\"reason\">Why: " + escape_html(row.reason) + ".</p>";
     if (!row.diagnostic.empty()) out += "<pre class=\"diagnostic\">" + escape_html(row.diagnostic) + "</pre>";
     if (!f.searched) {
         out += "<p class=\"note\">No search to show: " + escape_html(f.why_not) + ".</p>";

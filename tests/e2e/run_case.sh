@@ -27,8 +27,8 @@ set -u
 case_dir=$(cd "$1" && pwd)
 program=$(cd "$(dirname "$2")" && pwd)/$(basename "$2")
 
-scratch=$(mktemp -d /tmp/anglerot-e2e.XXXXXX)
-outputs=$(mktemp -d /tmp/anglerot-e2e-out.XXXXXX)
+scratch=$(mktemp -d "${TMPDIR:-/tmp}/anglerot-e2e.XXXXXX")
+outputs=$(mktemp -d "${TMPDIR:-/tmp}/anglerot-e2e-out.XXXXXX")
 trap 'chmod -R u+rwx "$scratch" 2>/dev/null; rm -rf "$scratch" "$outputs"' EXIT
 chmod 755 "$outputs"
 

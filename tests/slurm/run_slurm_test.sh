@@ -27,10 +27,13 @@ if [ ${#missing[@]} -gt 0 ]; then
   apt-get -o DPkg::Lock::Timeout=600 update -qq || skip "apt-get update failed"
   DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=600 install -y -qq --no-install-recommends \
     "${missing[@]}" || skip "apt-get could not install ${missing[*]}"
+  # Under systemd the packages start their services at once; this test runs
+  # daemons of its own, so the ones the installation started are stopped.
+  if [ -d /run/systemd/system ]; then systemctl stop munge slurmctld slurmd 2>/dev/null || true; fi
 fi
 [ "$(id -u)" = 0 ] || skip "the daemons are started as root here; not root"
 
-work=$(mktemp -d /tmp/anglerot-slurm.XXXXXX)
+work=$(mktemp -d "${TMPDIR:-/tmp}/anglerot-slurm.XXXXXX")
 chmod 711 "$work"  # munged wants its socket's directory searchable
 pids=()
 stop_daemons() {

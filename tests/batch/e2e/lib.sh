@@ -5,7 +5,7 @@
 # leaves in it can be checked.
 set -u
 SOURCE=$6
-WORK=$(mktemp -d /tmp/anglerot-batch-e2e.XXXXXX)
+WORK=$(mktemp -d "${TMPDIR:-/tmp}/anglerot-batch-e2e.XXXXXX")
 chmod 755 "$WORK"
 mkdir "$WORK/bin"
 cp "$1" "$WORK/bin/anglerot-batch"

@@ -27,7 +27,7 @@ feed_fifo
 as_nobody "$BATCH" --jobs 1 --output out.csv images images/gone.pgm images/good.pgm 2>stderr
 expect_status $? 1 "mixed batch"
 # The one file of the directory that is not taken is named, with why.
-echo 'anglerot-batch: skipped 1 file of the directories given, as it is not a frame of a format the batch reads: images/notes.txt' >expected.stderr
+echo 'anglerot-batch: skipped 1 file of the directories given that is not a frame of a format the batch reads: images/notes.txt' >expected.stderr
 cmp -s expected.stderr stderr || complain "standard error is not the one skip line: $(cat stderr)"
 
 trace='Traceback: not available; run the program under a debugger for a call trace'
@@ -49,9 +49,21 @@ if [ "$(id -u)" != 0 ]; then
   grep -av unreadable out.csv >o && mv o out.csv
 fi
 # The run's fields as by hand; the frame's identity after them.
-[ "$(head -n 1 out.csv)" = $'file,status,angle,trials,column,diagnostic,canonical_path,size,mtime,content_hash,version,range_low,range_high,fit_angle,fit_error,warnings\r' ] ||
+[ "$(head -n 1 out.csv)" = $'file,status,angle,trials,column,diagnostic,canonical_path,size,mtime,content_hash,version,range_low,range_high,fit_angle,fit_error,warnings,reason\r' ] ||
   complain "header: $(head -n 1 out.csv)"
 diff <("$CSV_DUMP" --run expected.csv) <("$CSV_DUMP" --run out.csv) >rows.diff || { complain "rows differ"; head -20 rows.diff; }
+# Beside each failure's diagnostic, its reason in plain words; none for a measured frame.
+printf '%s\n' \
+  "images/bad-header.pgm has 'x' where its height belongs" \
+  'images/dangling.pgm: No such file or directory' \
+  'images/dark.pgm was read, but no image column from column 10 on has a positive mean brightness' \
+  'the reading of images/fifo.pgm stopped: Illegal seek' \
+  '' '' \
+  'cannot read images/unreadable.pgm: Permission denied' \
+  'images/gone.pgm: No such file or directory' >expected.reasons
+if [ "$(id -u)" != 0 ]; then grep -v unreadable expected.reasons >e && mv e expected.reasons; fi
+"$CSV_DUMP" --field 17 out.csv | tr '\0' '\n' >reasons
+cmp -s expected.reasons reasons || complain "reasons: $(diff expected.reasons reasons)"
 
 # The regular images, by hand: every field the same.
 for image in good.pgm good-60x300.pgm bad-header.pgm dark.pgm; do

@@ -28,7 +28,7 @@ printf 'name,size\r\nx,1\r\n' >foreign.csv
 cp foreign.csv foreign.before
 "$BATCH" --output foreign.csv images 2>stderr
 expect_status $? 2 "--output someone else's CSV"
-one_line_with stderr "foreign.csv is not a CSV written by anglerot-batch" "--output someone else's CSV"
+one_line_with stderr "foreign.csv is not a CSV of anglerot-batch: line 1 is 'name,size', not its header" "--output someone else's CSV"
 cmp -s foreign.csv foreign.before || complain "someone else's CSV was changed"
 
 # The file fills up after a few rows (a file-size limit): the batch ends at

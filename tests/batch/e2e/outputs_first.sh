@@ -15,9 +15,10 @@ while IFS='|' read -r args message; do
   [ "$(wc -l <stderr)" = 1 ] && grep -q -- "$message" stderr || complain "$args: $(cat stderr)"
   [ ! -s "$WORK/sabotage/pids" ] || complain "$args: $(wc -l <"$WORK/sabotage/pids") frames measured first"
 done <<'CASES'
---report /nonexistent/page.html|cannot write the report /nonexistent/page.html (its folder /nonexistent): No such file or directory
+--report /nonexistent/page.html|cannot write the report /nonexistent/page.html: its folder /nonexistent: No such file or directory
+--report /proc/page.html|cannot write the report /proc/page.html: cannot make a file in its folder /proc, as the folder takes no new files: No such file or directory
 --report a-directory.html|cannot write the report a-directory.html: it is a directory
---report read-only/page.html|cannot write the report read-only/page.html (its folder read-only): Permission denied
+--report read-only/page.html|cannot write the report read-only/page.html: cannot make a file in its folder read-only: Permission denied
 --output out.csv --report /nonexistent/page.html|cannot write the report
 --output /nonexistent/out.csv|cannot open /nonexistent/out.csv: No such file or directory
 CASES

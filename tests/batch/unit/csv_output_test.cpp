@@ -27,12 +27,19 @@ void write_file(const std::string& path, const std::string& text) {
     close(fd);
 }
 
-const std::string header =
+// The form before the reason column, and the present one.
+const std::string header_without_reason =
     "file,status,angle,trials,column,diagnostic,canonical_path,size,mtime,content_hash,version,"
     "range_low,range_high,fit_angle,fit_error,warnings\r\n";
-const std::string two_rows = header +
+const std::string header =
+    "file,status,angle,trials,column,diagnostic,canonical_path,size,mtime,content_hash,version,"
+    "range_low,range_high,fit_angle,fit_error,warnings,reason\r\n";
+const std::string two_rows_without_reason = header_without_reason +
                              "a.pgm,0,-1.5040143,17,30,,/d/a.pgm,1,t,xxh3:1,v,-1.6,-1.4,-1.5,0.001,\r\n"
                              "\"b\nc.pgm\",2,,,,\"x | \"\"y\"\"\",\"/d/b\nc.pgm\",,,,v,,,,,\r\n";
+const std::string two_rows = header +
+                             "a.pgm,0,-1.5040143,17,30,,/d/a.pgm,1,t,xxh3:1,v,-1.6,-1.4,-1.5,0.001,,\r\n"
+                             "\"b\nc.pgm\",2,,,,\"x | \"\"y\"\"\",\"/d/b\nc.pgm\",,,,v,,,,,,\r\n";
 
 TEST(CsvOutput, ANewFileGetsTheHeaderThenRows) {
     TempDir dir;
@@ -41,8 +48,11 @@ TEST(CsvOutput, ANewFileGetsTheHeaderThenRows) {
         EXPECT_TRUE(out.done().empty());
         out.write_header_if_new();
         out.write_row(Row{"a.pgm", "0", "-1.5040143", "17", "30", "", "", "", "", "", "", "", "", "", "", "flat"});
+        out.write_row(Row{"b.pgm", "2", "", "", "", "x", "", "", "", "", "", "", "", "", "", "",
+                          "b.pgm ends before row 3 of 4"});
     }
-    EXPECT_EQ(read_file(dir / "out.csv"), header + "a.pgm,0,-1.5040143,17,30,,,,,,,,,,,flat\r\n");
+    EXPECT_EQ(read_file(dir / "out.csv"), header + "a.pgm,0,-1.5040143,17,30,,,,,,,,,,,flat,\r\n"
+                                                   "b.pgm,2,,,,x,,,,,,,,,,,b.pgm ends before row 3 of 4\r\n");
 }
 
 TEST(CsvOutput, ResumesFromTheRowsThereAndCutsATornLastRow) {
@@ -59,6 +69,10 @@ TEST(CsvOutput, ResumesFromTheRowsThereAndCutsATornLastRow) {
         {two_rows + "\"e\n", two_rows, true},
         {two_rows + "f.pgm,0,1.,1,10,\r", two_rows, true},
         {two_rows + std::string(40, '\0'), two_rows, true},  // a block the disk never got
+        // Rows written before the reason column: kept, the file in the present form.
+        {two_rows_without_reason, two_rows, false},
+        {two_rows_without_reason + "d.pgm,0,1.", two_rows, true},
+        {header_without_reason, header, false},
     };
     for (const auto& c : cases) {
         TempDir dir;
@@ -74,30 +88,48 @@ TEST(CsvOutput, ResumesFromTheRowsThereAndCutsATornLastRow) {
                 EXPECT_TRUE(out.done().empty());
             }
             out.write_header_if_new();
-            out.write_row(Row{"g.pgm", "3", "", "", "", "z", "/d/g.pgm", "", "", "", "v", "", "", "", "", ""});
+            out.write_row(Row{"g.pgm", "3", "", "", "", "z", "/d/g.pgm", "", "", "", "v", "", "", "", "", "", "r"});
         }
-        const std::string expected = (c.kept.empty() ? header : c.kept) + "g.pgm,3,,,,z,/d/g.pgm,,,,v,,,,,\r\n";
+        const std::string expected = (c.kept.empty() ? header : c.kept) + "g.pgm,3,,,,z,/d/g.pgm,,,,v,,,,,,r\r\n";
         EXPECT_EQ(read_file(dir / "out.csv"), expected) << c.content;
     }
 }
 
+// The message names the first line that is not of this program's CSV, and
+// what is wrong with it; the file is left as it was.
 TEST(CsvOutput, RefusesAFileThatIsNotItsOwnAndLeavesItAlone) {
-    const std::string cases[] = {
-        "name,size\r\nx,1\r\n",                            // another header
-        header + "a.pgm,0,1.\r\n",                          // too few fields
-        "file,status,angle,trials,column,diagnostic\r\na.pgm,0,1.,1,10,\r\n",  // rows without fingerprints
-        // rows without the trust columns
-        "file,status,angle,trials,column,diagnostic,canonical_path,size,mtime,content_hash,version\r\n"
-        "a.pgm,0,1.,1,10,,/a,,,,v\r\n",
-        header + "a.pgm,0,1.,1,10,,/a,,,,v\r\n",             // the old row under the new header
-        header + "a.pgm,zero,1.,1,10,,/a,,,,v,,,,,\r\n",     // not a status
-        header + "\"a\"b.pgm,0,1.,1,10,,/a,,,,v,,,,,\r\nc,0,,,,,/c,,,,v,,,,,\r\n",  // broken quoting
+    std::string readme;
+    for (int i = 0; i < 300; ++i) readme += i == 0 ? "# anglerot\n" : "Some text, with a comma.\n";
+    const struct {
+        std::string content;
+        std::string message;
+    } cases[] = {
+        {"name,size\r\nx,1\r\n", "line 1 is 'name,size', not its header"},
+        // Many records in one read: still the first one's line.
+        {readme, "line 1 is '# anglerot', not its header"},
+        {header + "a.pgm,0,1.\r\n", "line 2 has 3 fields, not 17"},
+        {"file,status,angle,trials,column,diagnostic\r\na.pgm,0,1.,1,10,\r\n", "do not say which bytes"},
+        {"file,status,angle,trials,column,diagnostic,canonical_path,size,mtime,content_hash,version\r\n"
+         "a.pgm,0,1.,1,10,,/a,,,,v\r\n",
+         "how far their angles can be trusted"},
+        {header + "a.pgm,0,1.,1,10,,/a,,,,v\r\n", "line 2 has 11 fields, not 17"},
+        {header_without_reason + "a.pgm,0,1.,1,10,,/a,,,,v,,,,,,\r\n", "line 2 has 17 fields, not 16"},
+        {header + "a.pgm,zero,1.,1,10,,/a,,,,v,,,,,,\r\n", "line 2 has 'zero' where a status belongs"},
+        {header + ",0,1.,1,10,,/a,,,,v,,,,,,\r\n", "line 2 names no file"},
+        // Quoted line ends count: the record after two_rows starts on line 6.
+        {two_rows + "\"a\"b.pgm,0,1.,1,10,,/a,,,,v,,,,,,\r\n", "line 6 breaks the CSV quoting rules"},
+        {two_rows + "x\r\n", "line 6 has 1 field, not 17"},
     };
-    for (const std::string& content : cases) {
+    for (const auto& c : cases) {
         TempDir dir;
-        write_file(dir / "out.csv", content);
-        EXPECT_THROW(CsvOutput{dir / "out.csv"}, BatchError) << content;
-        EXPECT_EQ(read_file(dir / "out.csv"), content);
+        write_file(dir / "out.csv", c.content);
+        try {
+            CsvOutput out(dir / "out.csv");
+            ADD_FAILURE() << "taken: " << c.content;
+        } catch (const BatchError& error) {
+            EXPECT_NE(std::string(error.what()).find(c.message), std::string::npos) << error.what();
+        }
+        EXPECT_EQ(read_file(dir / "out.csv"), c.content);
     }
 }
 
@@ -120,7 +152,7 @@ namespace anglerot::batch {
 namespace {
 
 Row row_of(const std::string& name, const std::string& status, const std::string& hash) {
-    return Row{name + ".pgm", status, "", "", "", "", "/d/" + name + ".pgm", "1", "t", hash, "v", "", "", "", "", ""};
+    return Row{name + ".pgm", status, "", "", "", "", "/d/" + name + ".pgm", "1", "t", hash, "v", "", "", "", "", "", ""};
 }
 
 std::string text_of(const std::vector<Row>& rows) {

@@ -37,15 +37,15 @@ TEST(CsvRow, HeaderAndRowEndInCrLf) {
                         "xxh3:0123456789abcdef", "anglerot 1.0.0", "-1.5577294", "-1.4502993", "-1.4999", "0.0003",
                         "wide-range;disagrees"});
     append_row(out, Row{"b,c.pgm", "2", "", "", "", "x | y", "/f/b,c.pgm", "", "", "", "anglerot 1.0.0", "", "", "",
-                        "", ""});
+                        "", "", "b,c.pgm ends before row 2 of 9"});
     // The six run columns first, as they always were; the identity after
-    // them, then how far the angle can be trusted.
+    // them, then how far the angle can be trusted, then the reason.
     EXPECT_EQ(out,
               "file,status,angle,trials,column,diagnostic,canonical_path,size,mtime,content_hash,version,"
-              "range_low,range_high,fit_angle,fit_error,warnings\r\n"
+              "range_low,range_high,fit_angle,fit_error,warnings,reason\r\n"
               "a.pgm,0,-1.5040143,17,30,,/f/a.pgm,5,2026-01-02T03:04:05.000000006Z,xxh3:0123456789abcdef,"
-              "anglerot 1.0.0,-1.5577294,-1.4502993,-1.4999,0.0003,wide-range;disagrees\r\n"
-              "\"b,c.pgm\",2,,,,x | y,\"/f/b,c.pgm\",,,,anglerot 1.0.0,,,,,\r\n");
+              "anglerot 1.0.0,-1.5577294,-1.4502993,-1.4999,0.0003,wide-range;disagrees,\r\n"
+              "\"b,c.pgm\",2,,,,x | y,\"/f/b,c.pgm\",,,,anglerot 1.0.0,,,,,,\"b,c.pgm ends before row 2 of 9\"\r\n");
 }
 
 std::vector<Row> awkward_rows() {
@@ -79,7 +79,7 @@ TEST(CsvParser, ReadsBackWhatWasWrittenWhateverTheChunks) {
         EXPECT_EQ(records[0].fields,
                   (std::vector<std::string>{"file", "status", "angle", "trials", "column", "diagnostic",
                                             "canonical_path", "size", "mtime", "content_hash", "version",
-                                            "range_low", "range_high", "fit_angle", "fit_error", "warnings"}));
+                                            "range_low", "range_high", "fit_angle", "fit_error", "warnings", "reason"}));
         for (std::size_t i = 0; i < awkward_rows().size(); ++i) {
             EXPECT_TRUE(records[i + 1].well_formed);
             EXPECT_EQ(records[i + 1].fields, fields_of(awkward_rows()[i])) << "row " << i << " chunk " << chunk;

@@ -87,9 +87,9 @@ TEST(FramesByContent, AnyNameIsTakenAndTheRestIsReported) {
                                               p + "scan.TIF", p + "shot", p + "sky.fit"}));
     EXPECT_EQ(skipped.lines(),
               (std::vector<std::string>{
-                  "skipped 7 files of the directories given, as it is not a frame of a format the batch reads: " + p +
+                  "skipped 7 files of the directories given that are not frames of a format the batch reads: " + p +
                       "empty, " + p + "note0, " + p + "note1, " + p + "note2, " + p + "note3 and 2 more",
-                  "skipped 1 file of the directories given, as it is not a regular file: " + p + "pipe"}));
+                  "skipped 1 file of the directories given that is not a regular file: " + p + "pipe"}));
 }
 
 std::vector<std::string> listed(const std::string& content, char separator) {

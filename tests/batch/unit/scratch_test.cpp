@@ -84,12 +84,17 @@ TEST(ScratchArea, EachImageGetsAFreshDirectoryWithALinkAndLeavesNothing) {
         write_file(area_path + "/" + first + "/rota.in", " -1.5040143\n");
         EXPECT_EQ(area.read_result(first), " -1.5040143\n");
 
+        // Everything a worker leaves goes by name; anything else the long way.
+        for (const char* left : {"rota.in", "assessment", "pictures", "fingerprint"})
+            write_file(area_path + "/" + second + "/" + left, "x");
+        EXPECT_TRUE(area.discard(second));
+        EXPECT_FALSE(exists(area_path + "/" + second));
         write_file(area_path + "/" + first + "/unexpected", "x");
-        area.discard(first);
+        EXPECT_FALSE(area.discard(first));
         EXPECT_FALSE(exists(area_path + "/" + first));
         // A new batch sees this one alive and locked.
         EXPECT_EQ(remove_abandoned(root.path()), 0);
-        EXPECT_TRUE(exists(area_path + "/" + second));
+        EXPECT_TRUE(exists(area_path));
     }
     EXPECT_FALSE(exists(area_path));
     EXPECT_TRUE(exists(images / "a.pgm"));

@@ -10,7 +10,7 @@ root=$(cd "$(dirname "$0")/../../.." && pwd)
 build=$(cd "$1" && pwd)
 mkdir -p "$2"
 artefacts=$(cd "$2" && pwd)
-work=$(mktemp -d /tmp/anglerot-report-browser.XXXXXX)
+work=$(mktemp -d "${TMPDIR:-/tmp}/anglerot-report-browser.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 cd "$work"
 mkdir images

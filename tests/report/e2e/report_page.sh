@@ -4,7 +4,7 @@
 # Arguments: BATCH ANGLEROT MAKE_EXAMPLE SOURCE_DIR
 set -u
 SOURCE=$4
-WORK=$(mktemp -d /tmp/anglerot-report-e2e.XXXXXX)
+WORK=$(mktemp -d "${TMPDIR:-/tmp}/anglerot-report-e2e.XXXXXX")
 trap 'rm -rf "$WORK"' EXIT
 mkdir "$WORK/bin"
 cp "$1" "$WORK/bin/anglerot-batch"
@@ -94,7 +94,7 @@ grep -qF "images/good.pgm: the run counted '16' trials, the recomputed search '1
 "$BATCH" --output out.csv --report /nonexistent/dir/report.html images 2>stderr
 status=$?
 [ "$status" = 2 ] || complain "unwritable page: exit status $status, expected 2"
-grep -q 'cannot write the report /nonexistent/dir/report.html (its folder /nonexistent/dir): No such file or directory' stderr ||
+grep -q 'cannot write the report /nonexistent/dir/report.html: its folder /nonexistent/dir: No such file or directory' stderr ||
   complain "unwritable page: $(cat stderr)"
 "$BATCH" --report '' images >/dev/null 2>stderr
 [ $? = 64 ] || complain "empty --report is a usage error"

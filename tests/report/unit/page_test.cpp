@@ -38,5 +38,19 @@ TEST(Page, EveryRowInBlocksOfTheTable) {
     }
 }
 
+// A failed row's reason stands above its diagnostic, escaped; a row without
+// one (measured, or kept from a CSV written before reasons) shows none.
+TEST(Page, AFailedRowsReasonAboveItsDiagnostic) {
+    std::vector<ImageRow> rows{testing::row_of("a.pgm", "2", "", "", "", "Run-time error: End of file"),
+                               testing::row_of("b.pgm", "2", "", "", "", "Run-time error: End of file")};
+    rows[0].reason = "a.pgm ends before row <12> of 400";
+    const std::vector<Findings> findings(rows.size());
+    const std::string html = page(rows, findings, plan_details(rows, {20, 15}), "1.0.0");
+    const auto why = html.find("<p class=\"reason\">Why: a.pgm ends before row &lt;12&gt; of 400.</p>");
+    ASSERT_NE(why, std::string::npos);
+    EXPECT_NE(html.find("<pre class=\"diagnostic\">", why), std::string::npos);
+    EXPECT_EQ(count(html, "<p class=\"reason\">"), 1u);
+}
+
 }  // namespace
 }  // namespace anglerot::report
