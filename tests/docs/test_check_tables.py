@@ -42,7 +42,7 @@ def test_the_real_docs_pass(docs):
     ("docs/batch.md", "| `--help`, `--version` |", "| `--help`, `--verbose` |", "option '--verbose' is not in the code"),
     ("man/anglerot-batch.1.in", ".TP\n.B \\-\\-retry\\-failed\n", ".TP\n.B \\-\\-retry\n", "option '--retry' is not in"),
     ("docs/batch.md", "| `mtime` |", "| `time` |", "column 'mtime' is missing"),
-    ("README.md", "Every row has 16 columns", "Every row has 15 columns", "says a row has 15 columns"),
+    ("README.md", "Every row has 17 columns", "Every row has 16 columns", "says a row has 16 columns"),
     ("man/anglerot-batch.1.in", ".B range_low,range_high,fit_angle,fit_error,warnings",
      ".B range_low,range_high,fit_angle,fit_error", "the header reads"),
     ("man/anglerot-batch.1.in", ".B mtime\n", ".B mtimes\n", "column 'mtimes' is not in the code"),
