@@ -204,6 +204,12 @@ py::array_t<std::int32_t> read_pgm(const py::object& path) {
 
 PYBIND11_MODULE(_core, m) {
     m.doc() = "The anglerot measurement on numpy arrays (see the anglerot package).";
+    // pybind11 looks numpy's API up once, in a function-local static whose
+    // import may give the interpreter's lock away: a second thread reaching
+    // it then waits on the guard with the lock held, and neither moves. Done
+    // here, under the import's lock, no call ever meets it first.
+    py::module_::import("numpy");
+    py::detail::npy_api::get();
     // The docstrings name their own signatures, in Python's terms.
     py::options options;
     options.disable_function_signatures();
