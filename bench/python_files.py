@@ -5,7 +5,8 @@
 Round by round, interleaved, the median seconds of:
   - one frame by measure_file() in a Workspace kept across rounds, by
     measure(read_pgm()), and by a whole run of the anglerot program
-    (posix_spawn and wait, as bench/library_cost.cpp times it);
+    (posix_spawn and wait, as bench/library_cost.cpp times it); and the CPU
+    time of the first and the last, which a busy machine's waits leave out;
   - all frames by measure_files(threads=2), by measure_files(threads=1), and
     by two processes (forked before the rounds) each taking half of them with
     measure_files(threads=1);
@@ -25,6 +26,13 @@ def timed(work):
     start = time.perf_counter()
     work()
     return time.perf_counter() - start
+
+
+def cpu_timed(work):
+    """CPU seconds of this process (single-threaded here) in `work`: a busy machine's waits left out."""
+    start = time.process_time()
+    work()
+    return time.process_time() - start
 
 
 class TwoProcesses:
@@ -67,17 +75,21 @@ def main():
     null = os.open(os.devnull, os.O_RDWR)
     actions = [(os.POSIX_SPAWN_DUP2, null, fd) for fd in (0, 1, 2)]
 
+    program_cpu = []
+
     def program_run():
         pid = os.posix_spawn(program, [program], os.environ, file_actions=actions)
-        if os.waitpid(pid, 0)[1] != 0:
+        _, status, usage = os.wait4(pid, 0)
+        if status != 0:
             raise RuntimeError("the anglerot run failed")
+        program_cpu.append(usage.ru_utime + usage.ru_stime)
 
     workspace = anglerot.Workspace()
     expected = anglerot.measure_file(first, workspace).angle_text
     half = len(frames) // 2
     processes = TwoProcesses((frames[:half], frames[half:]), rounds)
     times = {name: [] for name in ("measure_file", "measure_read_pgm", "program_run", "files_two_threads",
-                                   "files_one_thread", "two_processes")}
+                                   "files_one_thread", "two_processes", "measure_file_cpu")}
     for _ in range(rounds):
         times["measure_file"].append(timed(lambda: anglerot.measure_file(first, workspace)))
         times["measure_read_pgm"].append(timed(lambda: anglerot.measure(anglerot.read_pgm(first))))
@@ -85,14 +97,17 @@ def main():
         times["files_two_threads"].append(timed(lambda: anglerot.measure_files(frames, threads=2)))
         times["files_one_thread"].append(timed(lambda: anglerot.measure_files(frames, threads=1)))
         times["two_processes"].append(timed(processes.round))
+        times["measure_file_cpu"].append(cpu_timed(lambda: anglerot.measure_file(first, workspace)))
     processes.close()
     shutil.rmtree(scratch)
     assert anglerot.measure_file(first, workspace).angle_text == expected
+    times["program_cpu"] = program_cpu
     med = {name: statistics.median(t) for name, t in times.items()}
     print(f"medians of {rounds} rounds, {len(frames)} frames, seconds: " +
           ", ".join(f"{name} {value:.4f}" for name, value in med.items()))
     for name, value, goal in (
             ("measure_file / program run", med["measure_file"] / med["program_run"], 0.9),
+            ("measure_file / program run, CPU time", med["measure_file_cpu"] / med["program_cpu"], 0.9),
             ("measure(read_pgm) / program run", med["measure_read_pgm"] / med["program_run"], None),
             ("measure_files 2 threads / 2 processes", med["files_two_threads"] / med["two_processes"], 1.05),
             ("measure_files 2 threads / 1 thread", med["files_two_threads"] / med["files_one_thread"], None),
