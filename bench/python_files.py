@@ -10,9 +10,11 @@ Round by round, interleaved, the median seconds of:
   - all frames by measure_files(threads=2), by measure_files(threads=1), and
     by two processes (forked before the rounds) each taking half of them with
     measure_files(threads=1);
+the page faults of one measure_file() in a kept Workspace and in a fresh one;
 then the ratios the issue set goals for. bench/file_ratios.sh makes the frames.
 """
 import os
+import resource
 import shutil
 import statistics
 import sys
@@ -26,6 +28,13 @@ def timed(work):
     start = time.perf_counter()
     work()
     return time.perf_counter() - start
+
+
+def page_faults(work):
+    """Minor page faults of this process in `work`: fresh pages taken from the system."""
+    start = resource.getrusage(resource.RUSAGE_SELF).ru_minflt
+    work()
+    return resource.getrusage(resource.RUSAGE_SELF).ru_minflt - start
 
 
 def cpu_timed(work):
@@ -90,6 +99,7 @@ def main():
     processes = TwoProcesses((frames[:half], frames[half:]), rounds)
     times = {name: [] for name in ("measure_file", "measure_read_pgm", "program_run", "files_two_threads",
                                    "files_one_thread", "two_processes", "measure_file_cpu")}
+    faults = {"kept workspace": [], "fresh workspace": []}
     for _ in range(rounds):
         times["measure_file"].append(timed(lambda: anglerot.measure_file(first, workspace)))
         times["measure_read_pgm"].append(timed(lambda: anglerot.measure(anglerot.read_pgm(first))))
@@ -98,6 +108,8 @@ def main():
         times["files_one_thread"].append(timed(lambda: anglerot.measure_files(frames, threads=1)))
         times["two_processes"].append(timed(processes.round))
         times["measure_file_cpu"].append(cpu_timed(lambda: anglerot.measure_file(first, workspace)))
+        faults["kept workspace"].append(page_faults(lambda: anglerot.measure_file(first, workspace)))
+        faults["fresh workspace"].append(page_faults(lambda: anglerot.measure_file(first)))
     processes.close()
     shutil.rmtree(scratch)
     assert anglerot.measure_file(first, workspace).angle_text == expected
@@ -105,6 +117,8 @@ def main():
     med = {name: statistics.median(t) for name, t in times.items()}
     print(f"medians of {rounds} rounds, {len(frames)} frames, seconds: " +
           ", ".join(f"{name} {value:.4f}" for name, value in med.items()))
+    print("page faults of one measure_file(), median: " +
+          ", ".join(f"{name} {statistics.median(n):.0f}" for name, n in faults.items()))
     for name, value, goal in (
             ("measure_file / program run", med["measure_file"] / med["program_run"], 0.9),
             ("measure_file / program run, CPU time", med["measure_file_cpu"] / med["program_cpu"], 0.9),
