@@ -203,7 +203,10 @@ py::object measure(const py::handle& image) {
 
 // The file system's own bytes, whatever the name's encoding.
 std::string file_name(const py::handle& path) {
-    return py::module_::import("os").attr("fsencode")(path).cast<std::string>();
+    std::string name = py::module_::import("os").attr("fsencode")(path).cast<std::string>();
+    // As open() says it: the system would read the name only up to it.
+    if (name.find('\0') != std::string::npos) throw py::value_error("embedded null byte");
+    return name;
 }
 
 // A workspace lent to one call at a time: two threads measuring in one at

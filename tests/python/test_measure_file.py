@@ -144,4 +144,8 @@ def test_errors():
         anglerot.measure_files([EXAMPLE], threads=0)
     with pytest.raises(TypeError):
         anglerot.measure_file(3)
+    # Not the example, whose name the system would read up to the null.
+    for call in (anglerot.measure_file, anglerot.read_pgm, lambda p: anglerot.measure_files([p])):
+        with pytest.raises(ValueError, match="null byte"):
+            call(os.fsencode(EXAMPLE) + b"\0.png")
     assert anglerot.measure_files([]) == []
