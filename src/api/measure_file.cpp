@@ -138,6 +138,7 @@ Measurement measure_file(const std::string& path, Workspace& workspace) {
         m = opened.format == formats::Format::other ? measure_plain(whole, path.c_str(), w)
                                                      : measure_frame(opened.format, whole, path.c_str(), w);
     } catch (const std::bad_alloc&) {
+        w.written(image::capacity, image::capacity);  // wherever the load had come to
         m = api::out_of_memory();
     }
     w.tidy();
