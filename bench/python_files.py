@@ -11,7 +11,7 @@ Round by round, interleaved, the median seconds of:
     by two processes (forked before the rounds) each taking half of them with
     measure_files(threads=1);
 the page faults of one measure_file() in a kept Workspace and in a fresh one;
-then the ratios the issue set goals for. bench/file_ratios.sh makes the frames.
+then the ratios, with their goals. bench/file_ratios.sh makes the frames.
 """
 import os
 import resource
