@@ -5,6 +5,7 @@
 #include <pybind11/stl.h>
 #include <pybind11/pybind11.h>
 
+#include <atomic>
 #include <cstring>
 #include <optional>
 #include <limits>
@@ -127,7 +128,26 @@ struct Result {
     py::array_t<std::uint8_t> turn_kinds;
     std::optional<double> range_low, range_high, fit_angle, fit_error;
     std::string warnings;
+    py::object path = py::none();
 };
+
+py::dict to_dict(const Result& r) {
+    py::dict d;
+    d["path"] = r.path;
+    d["status"] = r.status;
+    d["diagnostic"] = r.diagnostic;
+    d["angle"] = r.angle;
+    d["angle_text"] = r.angle_text;
+    d["trials"] = r.trials;
+    d["brightest_column"] = r.brightest_column;
+    d["chosen_trial"] = r.chosen_trial;
+    d["range_low"] = r.range_low;
+    d["range_high"] = r.range_high;
+    d["fit_angle"] = r.fit_angle;
+    d["fit_error"] = r.fit_error;
+    d["warnings"] = r.warnings;
+    return d;
+}
 
 Result to_python(const anglerot::Measurement& m) {
     const auto n = static_cast<py::ssize_t>(m.turns.size());
@@ -181,9 +201,77 @@ py::object measure(const py::handle& image) {
     return result;
 }
 
+// The file system's own bytes, whatever the name's encoding.
+std::string file_name(const py::handle& path) {
+    std::string name = py::module_::import("os").attr("fsencode")(path).cast<std::string>();
+    // As open() says it: the system would read the name only up to it.
+    if (name.find('\0') != std::string::npos) throw py::value_error("embedded null byte");
+    return name;
+}
+
+// A workspace lent to one call at a time: two threads measuring in one at
+// once would write each other's rasters.
+class LentWorkspace {
+public:
+    class Loan {
+    public:
+        explicit Loan(LentWorkspace& lent) : lent_(lent) {
+            if (lent.busy_.exchange(true)) throw py::value_error("anglerot: this Workspace is in use by another call");
+        }
+        ~Loan() { lent_.busy_ = false; }
+        Loan(const Loan&) = delete;
+        Loan& operator=(const Loan&) = delete;
+        anglerot::Workspace& workspace() { return lent_.workspace_; }
+
+    private:
+        LentWorkspace& lent_;
+    };
+
+private:
+    anglerot::Workspace workspace_;
+    std::atomic<bool> busy_{false};
+};
+
+py::object measure_file(const py::object& path, LentWorkspace* lent) {
+    const std::string name = file_name(path);
+    anglerot::Measurement m;
+    {
+        std::optional<LentWorkspace::Loan> loan;
+        if (lent != nullptr) loan.emplace(*lent);
+        py::gil_scoped_release unlocked;
+        m = loan ? anglerot::measure_file(name, loan->workspace()) : anglerot::measure_file(name);
+    }
+    Result r = to_python(m);
+    r.path = py::module_::import("os").attr("fspath")(path);
+    py::object result = py::cast(std::move(r));
+    if (!m.ok()) raise(static_cast<int>(m.status), m.diagnostic, result);
+    return result;
+}
+
+py::list measure_files(const py::iterable& paths, int threads) {
+    if (threads < 1) throw py::value_error("anglerot: threads must be 1 or more, not " + std::to_string(threads));
+    std::vector<py::object> given;
+    std::vector<std::string> names;
+    for (const py::handle path : paths) {
+        given.push_back(py::module_::import("os").attr("fspath")(path));
+        names.push_back(file_name(path));
+    }
+    std::vector<anglerot::Measurement> found;
+    {
+        py::gil_scoped_release unlocked;
+        found = anglerot::measure_files(names, threads);
+    }
+    py::list results;
+    for (std::size_t i = 0; i < found.size(); ++i) {
+        Result r = to_python(found[i]);
+        r.path = given[i];
+        results.append(py::cast(std::move(r)));
+    }
+    return results;
+}
+
 py::array_t<std::int32_t> read_pgm(const py::object& path) {
-    // The file system's own bytes, whatever the name's encoding.
-    const std::string name = py::module_::import("os").attr("fsencode")(path).cast<std::string>();
+    const std::string name = file_name(path);
     auto read = std::make_unique<anglerot::ReadResult>();
     {
         py::gil_scoped_release unlocked;
@@ -204,6 +292,12 @@ py::array_t<std::int32_t> read_pgm(const py::object& path) {
 
 PYBIND11_MODULE(_core, m) {
     m.doc() = "The anglerot measurement on numpy arrays (see the anglerot package).";
+    // pybind11 looks numpy's API up once, in a function-local static whose
+    // import may give the interpreter's lock away: a second thread reaching
+    // it then waits on the guard with the lock held, and neither moves. Done
+    // here, under the import's lock, no call ever meets it first.
+    py::module_::import("numpy");
+    py::detail::npy_api::get();
     // The docstrings name their own signatures, in Python's terms.
     py::options options;
     options.disable_function_signatures();
@@ -244,6 +338,11 @@ PYBIND11_MODULE(_core, m) {
         .def_readonly("fit_error", &Result::fit_error, "Degrees: the fit's standard error; None without a fit.")
         .def_readonly("warnings", &Result::warnings,
                       "Words joined by ';' (column-at-edge, flat, open-range, wide-range, no-line, disagrees).")
+        .def_readonly("path", &Result::path, "The path measure_file() or measure_files() was given; None for measure().")
+        .def("to_dict", &to_dict,
+             "to_dict() -> dict\n\n"
+             "Every field but the turn_* arrays, by name (path first): one row of a table, e.g.\n"
+             "pandas.DataFrame([m.to_dict() for m in anglerot.measure_files(paths)]).")
         .def("__repr__", [](const Result& r) {
             return "<anglerot.Measurement angle=" + r.angle_text + " trials=" + std::to_string(r.trials) +
                    " brightest_column=" + std::to_string(r.brightest_column) + ">";
@@ -257,6 +356,26 @@ PYBIND11_MODULE(_core, m) {
           "Raises AnglerotError (with the program's diagnostic) when anglerot would stop without an\n"
           "angle, TypeError for an array of floats or booleans, ValueError for a wrong shape or a\n"
           "value out of range.");
+    py::class_<LentWorkspace>(m, "Workspace",
+                              "Memory for measure_file() to keep between calls: the program's rasters and room for a\n"
+                              "file's bytes (about 40 MB of address space, pages taken as used). One per thread: a\n"
+                              "Workspace in use by one call raises ValueError in another.")
+        .def(py::init<>(), "Workspace()");
+    m.def("measure_file", &measure_file, py::arg("path"), py::arg("workspace") = py::none(),
+          "measure_file(path, workspace=None) -> Measurement\n\n"
+          "Reads and measures one file as anglerot-batch does: binary PGM, PNG, TIFF and FITS by their\n"
+          "readers, anything else as the program reads rotain.pgm (never opened for writing). The\n"
+          "angle, trials, column and trust fields are, bit for bit, those of the batch's row for the\n"
+          "file. The interpreter's lock is released for the whole call. A thread measuring many files\n"
+          "passes its own Workspace, which keeps the memory from one call to the next.\n\n"
+          "Raises AnglerotError with the batch row's status and diagnostic when the file gives no\n"
+          "angle: 1 to 3 as the program (naming rotain.pgm), 5 for a frame its reader refused.");
+    m.def("measure_files", &measure_files, py::arg("paths"), py::arg("threads") = 1,
+          "measure_files(paths, threads=1) -> list[Measurement]\n\n"
+          "measure_file() on every path, by `threads` threads inside the library, each with a workspace\n"
+          "of its own, the interpreter's lock released throughout. The results are in the order of\n"
+          "`paths`; a file that gives no angle raises nothing: its result has the status and diagnostic\n"
+          "of the batch's row (status != 0, angle 0, angle_text '').");
     m.def("read_pgm", &read_pgm, py::arg("path"),
           "read_pgm(path) -> numpy.ndarray\n\n"
           "Reads a plain grey map with anglerot's own reading rules; returns an int32 array of\n"

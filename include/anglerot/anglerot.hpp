@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -23,6 +24,9 @@ enum class Status : int {
     out_of_memory = 1,  // storage refused
     runtime_error = 2,  // the file could not be read as a grey map
     unmeasurable = 3,   // read, but no angle can be found in it
+    // measure_file(): a frame in binary PGM, PNG, TIFF or FITS that its
+    // reader refused, as anglerot-batch's status 5 says it.
+    refused_frame = 5,
 };
 
 // Pixels the caller owns, row by row; row 0 is the file's first row. Rows may
@@ -120,6 +124,39 @@ ANGLEROT_API ReadResult read_pgm(const std::string& path);
 // shorter than a row).
 ANGLEROT_API Measurement measure(const ImageView& image);
 ANGLEROT_API Measurement measure(const Image& image);
+
+// The memory one thread measures files in: the program's three rasters and
+// room for a file's bytes, kept from one call to the next so that a thread
+// measuring many frames takes no fresh pages for each. Use one per thread.
+class ANGLEROT_API Workspace {
+public:
+    Workspace();
+    ~Workspace();
+    Workspace(Workspace&&) noexcept;
+    Workspace& operator=(Workspace&&) noexcept;
+    Workspace(const Workspace&) = delete;
+    Workspace& operator=(const Workspace&) = delete;
+
+    struct Parts;
+    Parts& parts() { return *parts_; }
+
+private:
+    std::unique_ptr<Parts> parts_;
+};
+
+// Reads the file at `path` as anglerot-batch reads a frame (binary PGM, PNG,
+// TIFF and FITS by their readers, anything else as the program reads
+// rotain.pgm, never opened for writing) and measures it: the angle, trials,
+// column and trust fields of the batch's row for that file, bit for bit.
+// A failure comes back as a result with the status and diagnostic of that
+// row: the program's (naming rotain.pgm) for a plain grey map, status
+// refused_frame and "Frame not read (FORMAT): why" for a refused frame.
+ANGLEROT_API Measurement measure_file(const std::string& path, Workspace& workspace);
+ANGLEROT_API Measurement measure_file(const std::string& path);
+
+// measure_file() on each path, by `threads` threads (each with a workspace of
+// its own, at most one per path), the results in the order of `paths`.
+ANGLEROT_API std::vector<Measurement> measure_files(const std::vector<std::string>& paths, int threads = 1);
 
 // The library's version, "major.minor.patch".
 ANGLEROT_API const char* version();

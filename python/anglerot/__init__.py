@@ -8,7 +8,8 @@ measure() gives, bit for bit, what the anglerot program writes to rota.in,
 with the whole angle search as numpy arrays; AnglerotError carries the
 program's diagnostic when it would stop instead.
 """
-from ._core import (AnglerotError, MAX_SIDE, Measurement, PROBE_AHEAD, PROBE_BEHIND, TRIAL, __version__, measure,
-                    read_pgm)
+from ._core import (AnglerotError, MAX_SIDE, Measurement, PROBE_AHEAD, PROBE_BEHIND, TRIAL, Workspace, __version__,
+                    measure, measure_file, measure_files, read_pgm)
 
-__all__ = ["AnglerotError", "MAX_SIDE", "Measurement", "PROBE_AHEAD", "PROBE_BEHIND", "TRIAL", "measure", "read_pgm"]
+__all__ = ["AnglerotError", "MAX_SIDE", "Measurement", "PROBE_AHEAD", "PROBE_BEHIND", "TRIAL", "Workspace", "measure",
+           "measure_file", "measure_files", "read_pgm"]

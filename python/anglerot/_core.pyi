@@ -1,8 +1,10 @@
 import os
-from typing import Final, Optional, Union
+from typing import Any, Dict, Final, Iterable, List, Optional, Union
 
 import numpy
 import numpy.typing
+
+_Path = Union[str, bytes, "os.PathLike[str]", "os.PathLike[bytes]"]
 
 __version__: Final[str]
 MAX_SIDE: Final[int]
@@ -54,11 +56,28 @@ class Measurement:
     def fit_error(self) -> Optional[float]: ...
     @property
     def warnings(self) -> str: ...
+    @property
+    def path(self) -> Union[str, bytes, None]: ...
+    def to_dict(self) -> Dict[str, Any]:
+        """Every field but the turn_* arrays, by name (path first): one row of a table."""
+        ...
+
+class Workspace:
+    """Memory for measure_file() to keep between calls; one per thread."""
+    def __init__(self) -> None: ...
 
 def measure(image: numpy.typing.ArrayLike) -> Measurement:
     """Measures a 2-D integer array (rows, columns) as anglerot measures rotain.pgm, bit for bit."""
     ...
 
-def read_pgm(path: Union[str, bytes, "os.PathLike[str]", "os.PathLike[bytes]"]) -> numpy.typing.NDArray[numpy.int32]:
+def measure_file(path: _Path, workspace: Optional[Workspace] = None) -> Measurement:
+    """Reads and measures one file as anglerot-batch does; raises AnglerotError when it gives no angle."""
+    ...
+
+def measure_files(paths: Iterable[_Path], threads: int = 1) -> List[Measurement]:
+    """measure_file() on every path by `threads` threads; a failure is a result with its status, not an error."""
+    ...
+
+def read_pgm(path: _Path) -> numpy.typing.NDArray[numpy.int32]:
     """Reads a plain grey map with anglerot's own reading rules."""
     ...

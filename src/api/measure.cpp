@@ -9,6 +9,7 @@
 
 #include "api/diagnostic.hpp"
 #include "api/fp_scope.hpp"
+#include "api/measure_raster.hpp"
 #include "image/raster.hpp"
 #include "run/search_trace.hpp"
 #include "trust/assess.hpp"
@@ -52,13 +53,6 @@ Measurement unmeasurable(std::string_view text) {
     return m;
 }
 
-Measurement out_of_memory() {
-    Measurement m;
-    m.status = Status::out_of_memory;
-    m.diagnostic = api::memory_diagnostic({});
-    return m;
-}
-
 TurnKind kind_of(run::TurnKind kind) {
     switch (kind) {
         case run::TurnKind::trial:
@@ -99,6 +93,34 @@ Measurement from_trace(const run::SearchTrace& trace) {
 
 }  // namespace
 
+namespace api {
+
+Measurement out_of_memory() {
+    Measurement m;
+    m.status = Status::out_of_memory;
+    m.diagnostic = memory_diagnostic({});
+    return m;
+}
+
+Measurement measure_raster(const image::Raster& source, std::int32_t width, std::int32_t height,
+                           image::Raster& strip, image::Raster& rotated) {
+    try {
+        const run::SearchTrace trace = run::trace_search(source, width, height, strip, rotated);
+        Measurement m = from_trace(trace);
+        if (m.ok()) {
+            const trust::Assessment a = trust::assess(source, width, height, trace);
+            m.trust = {a.bracket.low, a.bracket.high, a.fit.angle, a.fit.error, a.warnings};
+        }
+        return m;
+    } catch (const std::bad_alloc&) {
+        return out_of_memory();
+    }
+}
+
+}  // namespace api
+
+using api::out_of_memory;
+
 Measurement measure(const ImageView& view) {
     check(view);
     const api::FpScope fp;
@@ -118,17 +140,7 @@ Measurement measure(const ImageView& view) {
                                     : image::Raster();
     if (!source.reserved()) return out_of_memory();
     if (!in_place) place(view, source);
-    try {
-        const run::SearchTrace trace = run::trace_search(source, view.width, view.height, strip, rotated);
-        Measurement m = from_trace(trace);
-        if (m.ok()) {
-            const trust::Assessment a = trust::assess(source, view.width, view.height, trace);
-            m.trust = {a.bracket.low, a.bracket.high, a.fit.angle, a.fit.error, a.warnings};
-        }
-        return m;
-    } catch (const std::bad_alloc&) {
-        return out_of_memory();
-    }
+    return api::measure_raster(source, view.width, view.height, strip, rotated);
 }
 
 Measurement measure(const Image& image) { return measure(image.view()); }

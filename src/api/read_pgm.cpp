@@ -4,46 +4,18 @@
 #include <algorithm>
 #include <cstring>
 #include <new>
-#include <string_view>
 
 #include "api/diagnostic.hpp"
 #include "api/fp_scope.hpp"
-#include "frame/failure.hpp"
+#include "api/library_steps.hpp"
 #include "image/input_file.hpp"
 #include "image/load_sequence.hpp"
 #include "image/raster.hpp"
 
 namespace anglerot {
 
-namespace {
-
-struct Stopped {
-    Status status;
-    std::string diagnostic;
-};
-
-// What each statement of the load means here: where a stop happened, and a
-// stop as a thrown result.
-struct LibrarySteps {
-    struct Statement {};
-    Statement at(const frame::Statement& statement) {
-        locus = {statement.number, statement.on_input};
-        return {};
-    }
-    [[noreturn]] void fail(std::string_view text) {
-        throw Stopped{Status::runtime_error, api::runtime_diagnostic(locus, text)};
-    }
-    [[noreturn]] void out_of_memory() { throw Stopped{Status::out_of_memory, api::memory_diagnostic(locus)}; }
-    void announce() {}
-
-    api::Locus locus;
-};
-
-static_assert(static_cast<int>(Status::out_of_memory) == frame::status_memory);
-static_assert(static_cast<int>(Status::runtime_error) == frame::status_runtime);
-static_assert(static_cast<int>(Status::unmeasurable) == frame::status_unmeasurable);
-
-}  // namespace
+using api::LibrarySteps;
+using api::Stopped;
 
 ReadResult read_pgm(const std::string& path) {
     // The reader's conversions do not depend on it, but the program reads in it.

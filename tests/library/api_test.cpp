@@ -7,6 +7,7 @@
 #include <cfenv>
 #include <cstdint>
 #include <stdexcept>
+#include <string>
 #include <thread>
 #include <tuple>
 #include <vector>
@@ -125,3 +126,42 @@ TEST(Api, ReadFailuresComeBackWithTheProgramsText) {
 }
 
 }  // namespace
+
+namespace {
+
+auto with_trust(const anglerot::Measurement& m) {
+    return std::make_tuple(fields(m), m.trust.range_low, m.trust.range_high, m.trust.fit_angle, m.trust.fit_error,
+                           m.trust.warnings);
+}
+
+}  // namespace
+
+TEST(Api, FilesMeasureAsTheirPixelsDo) {
+    const std::string example_path = ANGLEROT_SOURCE_DIR "/examples/rotain.pgm";
+    const std::string dark = ANGLEROT_SOURCE_DIR "/tests/e2e/cases/search-dark-image/rotain.pgm";
+    const auto reference = with_trust(anglerot::measure(example()));
+    EXPECT_EQ(with_trust(anglerot::measure_file(example_path)), reference);
+    const anglerot::Measurement missing = anglerot::measure_file("/nonexistent/rotain.pgm");
+    EXPECT_EQ(missing.status, anglerot::Status::runtime_error);
+    EXPECT_EQ(missing.diagnostic, anglerot::read_pgm("/nonexistent/rotain.pgm").diagnostic);
+    EXPECT_EQ(anglerot::measure_file(dark).status, anglerot::Status::unmeasurable);
+    // Failures among results, a workspace going from one to the next, and
+    // more threads than files: in order all the same.
+    const std::vector<std::string> paths{example_path, dark, "/nonexistent/rotain.pgm", example_path};
+    for (int threads : {1, 2, 7}) {
+        const std::vector<anglerot::Measurement> found = anglerot::measure_files(paths, threads);
+        ASSERT_EQ(found.size(), paths.size());
+        for (std::size_t i = 0; i < paths.size(); ++i)
+            EXPECT_EQ(with_trust(found[i]), with_trust(anglerot::measure_file(paths[i]))) << threads << " " << i;
+    }
+    EXPECT_TRUE(anglerot::measure_files({}, 2).empty());
+}
+
+TEST(Api, MeasureFileLeavesTheCallersFloatingPointEnvironment) {
+    ASSERT_EQ(std::fesetround(FE_UPWARD), 0);
+    anglerot::Workspace workspace;
+    const anglerot::Measurement m = anglerot::measure_file(ANGLEROT_SOURCE_DIR "/examples/rotain.pgm", workspace);
+    EXPECT_EQ(std::fegetround(), FE_UPWARD);
+    std::fesetround(FE_TONEAREST);
+    EXPECT_EQ(m.rota_in, " -1.5040143\n");
+}

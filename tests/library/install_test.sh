@@ -23,7 +23,8 @@ libdir=$(dirname "$(find "$prefix" -name 'libanglerot.so.1' | head -1)")
 soname=$(objdump -p "$libdir/libanglerot.so.1" | awk '/SONAME/ {print $2}')
 [ "$soname" = libanglerot.so.1 ] || complain "soname $soname"
 # Only the public functions are exported.
-if nm -D --defined-only "$libdir/libanglerot.so.1" | c++filt | grep -E ' [TW] ' | grep -v ' anglerot::\(measure\|read_pgm\|version\)(' ; then
+if nm -D --defined-only "$libdir/libanglerot.so.1" | c++filt | grep -E ' [TW] ' |
+    grep -v ' anglerot::\(measure\|measure_file\|measure_files\|read_pgm\|version\|Workspace::[^(]*\)(' ; then
   complain "symbols exported beyond the public functions"
 fi
 

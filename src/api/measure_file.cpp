@@ -1,0 +1,153 @@
+// measure_file(): a file read as anglerot-batch reads a frame, then measured.
+#include <anglerot/anglerot.hpp>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <new>
+#include <optional>
+#include <span>
+
+#include "api/fp_scope.hpp"
+#include "api/library_steps.hpp"
+#include "api/measure_raster.hpp"
+#include "api/workspace.hpp"
+#include "formats/frame_file.hpp"
+#include "formats/frame_read.hpp"
+#include "image/input_file.hpp"
+#include "image/load_sequence.hpp"
+
+namespace anglerot {
+
+namespace {
+
+// The batch's choice of reader: open only a regular file (a FIFO opened here
+// would take the one reader its writer waits for), and look at its first bytes.
+struct Opened {
+    int fd = -1;
+    formats::Format format = formats::Format::other;
+    Opened(const Opened&) = delete;
+    Opened& operator=(const Opened&) = delete;
+    Opened() = default;
+    ~Opened() {
+        if (fd >= 0) close(fd);
+    }
+};
+
+void open_frame(const char* path, Opened& opened) {
+    struct stat st {};
+    if (stat(path, &st) != 0 || !S_ISREG(st.st_mode)) return;
+    opened.fd = open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (opened.fd < 0) return;
+    unsigned char head[16];
+    ssize_t n;
+    do n = pread(opened.fd, head, sizeof head, 0);
+    while (n < 0 && errno == EINTR);
+    if (n > 0) opened.format = formats::detect(std::span<const unsigned char>(head, static_cast<std::size_t>(n)));
+}
+
+// The whole file in the workspace's memory, grown when too small; nothing
+// when it is larger than any frame, grows while read, or a read fails, as
+// the batch's own whole read.
+std::optional<std::span<const char>> read_whole(int fd, image::FileMemory& memory) {
+    struct stat st {};
+    if (fstat(fd, &st) != 0 || static_cast<std::size_t>(st.st_size) > image::largest_whole_read) return std::nullopt;
+    // One byte beyond the size seen, to see a file that grows.
+    const std::size_t wanted = static_cast<std::size_t>(st.st_size) + 1;
+    if (memory.bytes() == nullptr || memory.length() < wanted) memory = image::take_file_memory(wanted);
+    if (memory.bytes() == nullptr) return std::nullopt;
+    std::size_t size = 0;
+    for (;;) {
+        if (size == wanted) return std::nullopt;
+        const ssize_t n = pread(fd, memory.bytes() + size, wanted - size, static_cast<off_t>(size));
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return std::nullopt;
+        if (n == 0) break;
+        size += static_cast<std::size_t>(n);
+    }
+    return std::span<const char>(memory.bytes(), size);
+}
+
+Measurement refused(formats::Format format, const std::string& why) {
+    Measurement m;
+    m.status = Status::refused_frame;
+    m.diagnostic = "Frame not read (" + std::string(formats::format_name(format)) + "): " + why + "\n";
+    return m;
+}
+
+Measurement failed(const api::Stopped& stopped) {
+    Measurement m;
+    m.status = stopped.status;
+    m.diagnostic = stopped.diagnostic;
+    return m;
+}
+
+formats::FileRead read_frame(formats::Format format, const std::optional<std::span<const char>>& whole,
+                            const char* path, image::Raster& source) {
+    if (!whole) return formats::read_frame_file(path, source);
+    const auto bytes = std::as_bytes(*whole);
+    return {format, formats::read_frame({reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size()}, source)};
+}
+
+Measurement measure_frame(formats::Format format, const std::optional<std::span<const char>>& whole,
+                          const char* path, Workspace::Parts& w) {
+    const formats::FileRead read = read_frame(format, whole, path, w.source);
+    if (read.format == formats::Format::other) return refused(format, "cannot be mapped");
+    if (!read.read.ok()) {
+        w.written(image::capacity, image::capacity);  // a refused read leaves the raster anyhow
+        return refused(read.format, read.read.refusal);
+    }
+    w.written(read.read.width, read.read.height);
+    w.strips_used = true;
+    return api::measure_raster(w.source, read.read.width, read.read.height, w.strip, w.rotated);
+}
+
+Measurement measure_plain(const std::optional<std::span<const char>>& whole, const char* path,
+                          Workspace::Parts& w) {
+    image::InputFile file;
+    file.never_write();
+    if (whole) file.serve_at_open(whole->data(), whole->size());
+    api::LibrarySteps steps;
+    image::ImageSize size;
+    try {
+        size = image::load_sequence(path, file, w.source, steps);
+    } catch (const api::Stopped& stopped) {
+        w.written(image::capacity, image::capacity);  // rows read before the stop
+        return failed(stopped);
+    }
+    w.written(size.width, size.height);
+    w.strips_used = true;
+    return api::measure_raster(w.source, size.width, size.height, w.strip, w.rotated);
+}
+
+}  // namespace
+
+Measurement measure_file(const std::string& path, Workspace& workspace) {
+    Workspace::Parts& w = workspace.parts();
+    if (!w.reserved()) return api::out_of_memory();
+    const api::FpScope fp;
+    Measurement m;
+    try {
+        Opened opened;
+        open_frame(path.c_str(), opened);
+        std::optional<std::span<const char>> whole;
+        if (opened.fd >= 0) whole = read_whole(opened.fd, w.file);
+        m = opened.format == formats::Format::other ? measure_plain(whole, path.c_str(), w)
+                                                     : measure_frame(opened.format, whole, path.c_str(), w);
+    } catch (const std::bad_alloc&) {
+        w.written(image::capacity, image::capacity);  // wherever the load had come to
+        m = api::out_of_memory();
+    }
+    w.tidy();
+    return m;
+}
+
+Measurement measure_file(const std::string& path) {
+    Workspace workspace;
+    return measure_file(path, workspace);
+}
+
+}  // namespace anglerot
