@@ -29,11 +29,19 @@ bool flat(const WarningInputs& in) {
 
 }  // namespace
 
-bool disagrees(float fit_angle, float fit_error, const Bracket& bracket) {
-    const long double allowed = static_cast<long double>(fit_error_multiple) * fit_error + fit_model_degrees;
+bool disagrees(float angle, float fit_angle, float fit_error, const Bracket& bracket) {
+    const long double errors = static_cast<long double>(fit_error_multiple) * fit_error;
+    const long double allowed = errors + fit_model_degrees;
     if (bracket.low && fit_angle < *bracket.low - allowed) return true;
     if (bracket.high && fit_angle > *bracket.high + allowed) return true;
-    return false;
+    return std::fabs(static_cast<long double>(angle) - fit_angle) > errors + angle_off_degrees;
+}
+
+bool passes_column(const SecondOpinion& fit, std::int32_t column) {
+    const float low = std::min(fit.first_column, fit.last_column);
+    const float high = std::max(fit.first_column, fit.last_column);
+    const float away = column < low ? low - column : column > high ? column - high : 0.0f;
+    return away <= elsewhere_columns + fit.fwhm;
 }
 
 std::string warnings(const WarningInputs& in) {
@@ -41,13 +49,17 @@ std::string warnings(const WarningInputs& in) {
     const bool measured = in.trace.outcome.end != run::SearchEnd::no_bright_column;
     const bool result = in.trace.outcome.end == run::SearchEnd::result;
     if (measured && at_edge(in)) words.push_back("column-at-edge");
+    if (measured && in.fit.peak_column_hot) words.push_back("hot-column");
     if (measured && flat(in)) words.push_back("flat");
     if (result && (!in.bracket.low || !in.bracket.high)) words.push_back("open-range");
     if (result && in.bracket.low && in.bracket.high &&
         static_cast<long double>(*in.bracket.high) - *in.bracket.low > wide_range_degrees)
         words.push_back("wide-range");
     if (!in.fit.angle) words.push_back("no-line");
-    if (result && in.fit.angle && disagrees(*in.fit.angle, *in.fit.error, in.bracket)) words.push_back("disagrees");
+    if (result && in.fit.angle && disagrees(in.trace.outcome.degrees, *in.fit.angle, *in.fit.error, in.bracket)) words.push_back("disagrees");
+    if (measured && in.fit.angle && !passes_column(in.fit, in.trace.outcome.peak_column))
+        words.push_back("elsewhere");
+    if (in.fit.several_lines) words.push_back("several-lines");
     std::string text;
     for (const char* w : words) {
         if (!text.empty()) text += ';';
