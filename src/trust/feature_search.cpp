@@ -48,20 +48,24 @@ struct Coarse {
 
 // One band's ridges: local maxima of a three-column sum above the mean of
 // the same sums `background_distance` either side, so a gradient cancels.
-void band_ridges(const std::vector<long double>& p, std::int32_t width, std::int32_t band, long double row,
-                 long double noise, std::vector<Ridge>& out) {
-    const auto sum3 = [&](std::int32_t x) { return p[static_cast<std::size_t>(x - 1)] + p[static_cast<std::size_t>(x)] + p[static_cast<std::size_t>(x + 1)]; };
+// Twice the excess, to stay in whole numbers.
+void band_ridges(const std::vector<std::int64_t>& p, std::int32_t width, std::int32_t band, long double row,
+                 long double noise, std::vector<Ridge>& out, std::vector<std::int64_t>& e) {
+    const auto sum3 = [&](std::int32_t x) {
+        return p[static_cast<std::size_t>(x - 1)] + p[static_cast<std::size_t>(x)] + p[static_cast<std::size_t>(x + 1)];
+    };
     const std::int32_t lo = background_distance + 2;
     const std::int32_t hi = width - background_distance - 1;
     if (hi < lo) return;
-    std::vector<long double> e(static_cast<std::size_t>(width) + 2, 0.0L);
+    e.assign(static_cast<std::size_t>(width) + 2, 0);
     for (std::int32_t x = lo; x <= hi; ++x)
-        e[static_cast<std::size_t>(x)] = sum3(x) - (sum3(x - background_distance) + sum3(x + background_distance)) / 2;
+        e[static_cast<std::size_t>(x)] = 2 * sum3(x) - sum3(x - background_distance) - sum3(x + background_distance);
+    const long double least = 2 * ridge_sigmas * noise;
     std::vector<Ridge> found;
     for (std::int32_t x = lo + 1; x < hi; ++x) {
-        const long double v = e[static_cast<std::size_t>(x)];
-        if (v < ridge_sigmas * noise || v < e[static_cast<std::size_t>(x - 1)] || v <= e[static_cast<std::size_t>(x + 1)]) continue;
-        found.push_back({band, row, static_cast<long double>(x), v / noise});
+        const std::int64_t v = e[static_cast<std::size_t>(x)];
+        if (v < least || v < e[static_cast<std::size_t>(x - 1)] || v <= e[static_cast<std::size_t>(x + 1)]) continue;
+        found.push_back({band, row, static_cast<long double>(x), static_cast<long double>(v) / (2 * noise)});
     }
     const std::size_t keep = std::min(found.size(), ridges_per_band);
     std::partial_sort(found.begin(), found.begin() + static_cast<std::ptrdiff_t>(keep), found.end(),
@@ -74,22 +78,25 @@ Coarse coarse_ridges(const image::Raster& source, std::int32_t width, std::int32
     Coarse c;
     c.bands = std::clamp<std::int32_t>(height / rows_per_band, 1, most_bands);
     c.band_rows = static_cast<long double>(height) / c.bands;
-    std::vector<long double> p(static_cast<std::size_t>(width));
+    const auto w = static_cast<std::size_t>(width);
+    std::vector<std::int64_t> p(w), e;
     for (std::int32_t b = 0; b < c.bands; ++b) {
         const auto top = static_cast<std::int32_t>(std::floor(b * c.band_rows)) + 1;
         const auto bottom = static_cast<std::int32_t>(std::floor((b + 1) * c.band_rows));
         const std::int32_t every = std::max<std::int32_t>((bottom - top + 1) / rows_per_band, 1);
-        std::fill(p.begin(), p.end(), 0.0L);
+        std::fill(p.begin(), p.end(), 0);
         std::int32_t rows = 0;
         for (std::int32_t y = top; y <= bottom && rows < rows_per_band; y += every, ++rows) {
-            const auto row = source.row(y);
-            for (std::int32_t x = 0; x < width; ++x) p[static_cast<std::size_t>(x)] += row[static_cast<std::size_t>(x)];
+            const std::int32_t* row = source.row(y).data();
+            for (std::size_t x = 0; x < w; ++x) p[x] += row[x];
         }
-        for (std::int32_t x = 1; x <= width; ++x)
-            p[static_cast<std::size_t>(x - 1)] -= defects.offsets[static_cast<std::size_t>(x)] * rows;
+        for (std::int32_t x = 1; x <= width; ++x) {
+            const long double o = defects.offsets[static_cast<std::size_t>(x)];
+            if (o != 0) p[static_cast<std::size_t>(x - 1)] -= std::llround(o * rows);
+        }
         // Three columns summed, less the mean of two such sums: 4.5 pixels' variance per row.
         const long double noise = pixel_noise * std::sqrt(4.5L * rows);
-        band_ridges(p, width, b, (top + bottom) / 2.0L, noise, c.ridges);
+        band_ridges(p, width, b, (top + bottom) / 2.0L, noise, c.ridges, e);
     }
     return c;
 }
