@@ -82,6 +82,18 @@ long double lift(Value&& value, std::int32_t x, std::int32_t width, std::vector<
     return value(x) - median_of(around);
 }
 
+// The same on the columns' sums, in whole numbers.
+std::int64_t sum_lift_at(const std::vector<std::int64_t>& sums, std::int32_t x, std::int32_t width) {
+    std::int64_t around[2 * neighbours];
+    std::size_t n = 0;
+    for (std::int32_t k = 1; k <= neighbours; ++k) {
+        if (x - k >= 1) around[n++] = sums[static_cast<std::size_t>(x - k)];
+        if (x + k <= width) around[n++] = sums[static_cast<std::size_t>(x + k)];
+    }
+    std::nth_element(around, around + n / 2, around + n);
+    return sums[static_cast<std::size_t>(x)] - around[n / 2];
+}
+
 }  // namespace
 
 bool ColumnDefects::hot(std::int32_t x) const {
@@ -104,14 +116,12 @@ ColumnDefects column_defects(const image::Raster& source, std::int32_t width, st
         outstanding_sigmas * pixel_noise * 1.36L * 1.3L / std::sqrt(static_cast<long double>(samples.rows));
     // The columns' means first, which cost little: a defect's mean stands out
     // too, so only the columns whose mean does are looked at closely.
-    std::vector<long double> means(static_cast<std::size_t>(width) + 1, 0.0L);
-    std::vector<std::int64_t> sums(static_cast<std::size_t>(width), 0);
+    std::vector<std::int64_t> sums(static_cast<std::size_t>(width) + 1, 0);
     for (std::int32_t r = 0; r < samples.rows; ++r) {
         const std::int32_t* row = samples.values.data() + static_cast<std::size_t>(r) * samples.width;
-        for (std::size_t x = 0; x < samples.width; ++x) sums[x] += row[x];
+        for (std::size_t x = 0; x < samples.width; ++x) sums[x + 1] += row[x];
     }
-    for (std::int32_t x = 1; x <= width; ++x)
-        means[static_cast<std::size_t>(x)] = static_cast<long double>(sums[static_cast<std::size_t>(x - 1)]) / samples.rows;
+    const long double sum_limit = limit / 2 * samples.rows;
     std::vector<long double> around;
     Quartiles quartiles(samples);
     const auto quartile = [&](std::int32_t x) { return quartiles.at(x); };
@@ -119,9 +129,9 @@ ColumnDefects column_defects(const image::Raster& source, std::int32_t width, st
         return x >= 1 && x <= width && sign * lift(quartile, x, width, around) > limit;
     };
     for (std::int32_t x = 1; x <= width; ++x) {
-        const long double mean_lift = lift([&](std::int32_t c) { return means[static_cast<std::size_t>(c)]; }, x, width, around);
+        const std::int64_t sum_lift = sum_lift_at(sums, x, width);
         for (const int sign : {1, -1}) {
-            if (sign * mean_lift <= limit / 2) continue;
+            if (sign * sum_lift <= sum_limit) continue;
             const long double q = quartile(x);
             // Alone: a feature standing upright lifts its neighbours too, and
             // beside it the flanks sink together.

@@ -80,20 +80,29 @@ Coarse coarse_ridges(const image::Raster& source, std::int32_t width, std::int32
     c.band_rows = static_cast<long double>(height) / c.bands;
     const auto w = static_cast<std::size_t>(width);
     std::vector<std::int64_t> p(w), e;
+    const std::vector<std::int32_t> zeros(w, 0);
+    std::vector<std::int32_t> defective;
+    for (std::int32_t x = 1; x <= width; ++x)
+        if (defects.any(x)) defective.push_back(x);
     for (std::int32_t b = 0; b < c.bands; ++b) {
         const auto top = static_cast<std::int32_t>(std::floor(b * c.band_rows)) + 1;
         const auto bottom = static_cast<std::int32_t>(std::floor((b + 1) * c.band_rows));
         const std::int32_t every = std::max<std::int32_t>((bottom - top + 1) / rows_per_band, 1);
-        std::fill(p.begin(), p.end(), 0);
+        // All the band's rows at once, a column at a time: one store per column.
+        // Missing rows read as zeros.
+        const std::int32_t* from[rows_per_band];
         std::int32_t rows = 0;
-        for (std::int32_t y = top; y <= bottom && rows < rows_per_band; y += every, ++rows) {
-            const std::int32_t* row = source.row(y).data();
-            for (std::size_t x = 0; x < w; ++x) p[x] += row[x];
+        for (std::int32_t y = top; y <= bottom && rows < rows_per_band; y += every, ++rows)
+            from[rows] = source.row(y).data();
+        for (std::int32_t r = rows; r < rows_per_band; ++r) from[r] = zeros.data();
+        for (std::size_t x = 0; x < w; ++x) {
+            std::int64_t sum = 0;
+#pragma GCC unroll 8
+            for (std::int32_t r = 0; r < rows_per_band; ++r) sum += from[r][x];
+            p[x] = sum;
         }
-        for (std::int32_t x = 1; x <= width; ++x) {
-            const long double o = defects.offsets[static_cast<std::size_t>(x)];
-            if (o != 0) p[static_cast<std::size_t>(x - 1)] -= std::llround(o * rows);
-        }
+        for (const std::int32_t x : defective)
+            p[static_cast<std::size_t>(x - 1)] -= std::llround(defects.offsets[static_cast<std::size_t>(x)] * rows);
         // Three columns summed, less the mean of two such sums: 4.5 pixels' variance per row.
         const long double noise = pixel_noise * std::sqrt(4.5L * rows);
         band_ridges(p, width, b, (top + bottom) / 2.0L, noise, c.ridges, e);
