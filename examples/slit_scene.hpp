@@ -152,7 +152,7 @@ inline std::vector<int> render(const Scene& s) {
         }
     }
     for (const Hit& h : hits) {
-        int& p = pixels[static_cast<std::size_t>(h.y) * static_cast<std::size_t>(s.width) + static_cast<std::size_t>(h.x)];
+        int& p = pixels[static_cast<std::size_t>(h.y * s.width + h.x)];
         p = std::min(4095, p + static_cast<int>(h.value));
     }
     return pixels;

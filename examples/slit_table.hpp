@@ -101,6 +101,7 @@ inline std::vector<TableFrame> slit_table(int count = 120) {
                 s.second_offset = 25.0 + 3.0 * fwhm;
                 s.second_peak = 0.6 * s.slit_peak;
                 break;
+            default: break;  // the traps are trap_table's
         }
         f.upright_degrees = -s.tilt_degrees;
         char name[96];

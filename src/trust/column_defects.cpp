@@ -51,7 +51,8 @@ Samples sample_rows(const image::Raster& source, std::int32_t width, std::int32_
 // Lower quartiles over the sampled rows, worked out only for the columns asked.
 class Quartiles {
 public:
-    explicit Quartiles(const Samples& s) : s_(s), q_(s.width + 1), known_(s.width + 1, false), column_(static_cast<std::size_t>(s.rows)) {}
+    explicit Quartiles(const Samples& s)
+        : s_(s), q_(s.width + 1), known_(s.width + 1, false), column_(static_cast<std::size_t>(s.rows)) {}
     long double at(std::int32_t x) {
         const auto i = static_cast<std::size_t>(x);
         if (!known_[i]) {
@@ -136,7 +137,8 @@ ColumnDefects column_defects(const image::Raster& source, std::int32_t width, st
             // Alone: a feature standing upright lifts its neighbours too, and
             // beside it the flanks sink together.
             if (stands(x, sign) && !stands(x - 1, sign) && !stands(x + 1, sign) &&
-                (x == 1 || sign * (q - quartile(x - 1)) > limit) && (x == width || sign * (q - quartile(x + 1)) > limit))
+                (x == 1 || sign * (q - quartile(x - 1)) > limit) &&
+                (x == width || sign * (q - quartile(x + 1)) > limit))
                 d.offsets[static_cast<std::size_t>(x)] = lift(quartile, x, width, around);
         }
     }

@@ -56,7 +56,8 @@ std::string warnings(const WarningInputs& in) {
         static_cast<long double>(*in.bracket.high) - *in.bracket.low > wide_range_degrees)
         words.push_back("wide-range");
     if (!in.fit.angle) words.push_back("no-line");
-    if (result && in.fit.angle && disagrees(in.trace.outcome.degrees, *in.fit.angle, *in.fit.error, in.bracket)) words.push_back("disagrees");
+    if (result && in.fit.angle && disagrees(in.trace.outcome.degrees, *in.fit.angle, *in.fit.error, in.bracket))
+        words.push_back("disagrees");
     if (measured && in.fit.angle && !passes_column(in.fit, in.trace.outcome.peak_column))
         words.push_back("elsewhere");
     if (in.fit.several_lines) words.push_back("several-lines");
