@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <fstream>
+#include <iterator>
 #include <vector>
 #include <memory>
 #include <string>
@@ -189,6 +191,32 @@ TEST(Warnings, BlameEveryFarSearchOfTheTables) {
     }
     EXPECT_GT(far, 0);
     EXPECT_GT(hot_elsewhere, 0);
+}
+
+std::string file_text(const std::string& relative) {
+    std::ifstream in(std::string(ANGLEROT_SOURCE_DIR) + "/" + relative);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// The words live in `warning_words`; the pages that list them follow it:
+// docs/trust.md's table row by row in its order, the README and the man page
+// name each.
+TEST(Warnings, DocumentedAsTheTableHasThem) {
+    const std::string trust = file_text("docs/trust.md"), readme = file_text("README.md"),
+                      man = file_text("man/anglerot-batch.1.in");
+    ASSERT_FALSE(trust.empty());
+    std::size_t last = 0;
+    for (const WarningWord& w : warning_words) {
+        SCOPED_TRACE(w.word);
+        const std::size_t row = trust.find("\n| `" + std::string(w.word) + "` |");
+        ASSERT_NE(row, std::string::npos);
+        EXPECT_GT(row, last);
+        last = row;
+        EXPECT_NE(readme.find("`" + std::string(w.word) + "`"), std::string::npos);
+        std::string escaped;  // as roff writes a hyphen
+        for (const char c : std::string(w.word)) escaped += c == '-' ? std::string("\\-") : std::string(1, c);
+        EXPECT_NE(man.find(".B " + escaped + "\n"), std::string::npos);
+    }
 }
 
 }  // namespace
