@@ -13,8 +13,8 @@ namespace {
 constexpr std::int32_t neighbours = 3;
 constexpr long double outstanding_sigmas = 5.0L;
 // Rows read at most, and columns read per row for its level.
-constexpr std::int32_t sampled_rows = 96;
-constexpr std::int32_t level_columns = 256;
+constexpr std::int32_t sampled_rows = 64;
+constexpr std::int32_t level_columns = 128;
 
 // Sampled rows, each less its level (the median of a few of its pixels),
 // kept row by row as read.
