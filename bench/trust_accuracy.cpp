@@ -1,5 +1,5 @@
 // The second opinion's accuracy beside the search's, on the frames of
-// examples/slit_table.hpp: for every frame, how far each lands from the turn
+// examples/slit_table.hpp (the slit table and the trap table): for every frame, how far each lands from the turn
 // that stands the slit upright, then the medians and 95th percentiles.
 //
 //   build/release/bench/trust_accuracy [--frames]
@@ -30,9 +30,10 @@ void load(const slit_scene::Scene& s, image::Raster& raster) {
 
 struct Errors {
     std::vector<double> fit, search;
+    std::vector<double> in_errors;  // |fit - truth| / standard error
     int no_line = 0;
     int frames = 0;
-    int within_two_errors = 0;
+    int within_allowance = 0;       // |fit - truth| <= 3 standard errors + 0.02 degrees
 };
 
 double quantile(std::vector<double> v, double q) {
@@ -45,10 +46,16 @@ double quantile(std::vector<double> v, double q) {
 }
 
 void row(const char* label, const Errors& e) {
-    std::printf("| %-22s | %3d | %6.4f | %6.4f | %6.4f | %d | %5.3f | %5.3f | %5.3f |\n", label, e.frames,
-                quantile(e.fit, 0.5), quantile(e.fit, 0.95), quantile(e.fit, 1.0), e.no_line,
-                quantile(e.search, 0.5), quantile(e.search, 0.95), quantile(e.search, 1.0));
+    std::printf("| %-22s | %3d | %6.4f | %6.4f | %6.4f | %d | %4.2f | %5.2f | %d | %5.3f | %5.3f | %5.3f |\n", label,
+                e.frames, quantile(e.fit, 0.5), quantile(e.fit, 0.95), quantile(e.fit, 1.0), e.no_line,
+                quantile(e.in_errors, 0.5), quantile(e.in_errors, 1.0), e.within_allowance, quantile(e.search, 0.5),
+                quantile(e.search, 0.95), quantile(e.search, 1.0));
 }
+
+// The goal's allowance beyond three standard errors, in degrees.
+constexpr double allowance_degrees = 0.02;
+// A search this far off must be flagged by `disagrees` or `elsewhere`.
+constexpr double flagged_beyond = 0.3;
 
 }  // namespace
 
@@ -59,18 +66,23 @@ int main(int argc, char** argv) {
     auto strip = std::make_unique<image::Raster>(image::Raster::Layout::strip);
     auto rotated = std::make_unique<image::Raster>(image::Raster::Layout::strip);
 
-    Errors tall, short_, by_extra[4];
-    int disagreeing = 0, silent = 0;
+    Errors tall, short_, by_extra[slit_scene::extra_count];
+    int disagreeing = 0, unflagged = 0, slits = 0;
     int photos_no_line = 0, photos = 0;
-    for (const slit_scene::TableFrame& f : slit_scene::slit_table()) {
+    std::vector<slit_scene::TableFrame> table = slit_scene::slit_table();
+    for (slit_scene::TableFrame& f : slit_scene::trap_table()) table.push_back(std::move(f));
+    for (const slit_scene::TableFrame& f : table) {
         load(f.scene, *source);
         const run::SearchTrace trace = run::trace_search(*source, f.scene.width, f.scene.height, *strip, *rotated);
         const trust::Assessment a = trust::assess(*source, f.scene.width, f.scene.height, trace);
         const trust::SecondOpinion& fit = a.fit;
         const trust::Bracket& range = a.bracket;
         const double search_error = std::fabs(trace.outcome.degrees - f.upright_degrees);
+        ++slits;
         if (a.warnings.find("disagrees") != std::string::npos) ++disagreeing;
-        if (a.warnings.empty() && search_error > 0.5) ++silent;
+        if (search_error > flagged_beyond && a.warnings.find("disagrees") == std::string::npos &&
+            a.warnings.find("elsewhere") == std::string::npos)
+            ++unflagged;
         source->zero_rows(f.scene.height);
         Errors& group = f.scene.height >= 200 ? tall : short_;
         for (Errors* e : {&group, &by_extra[static_cast<int>(f.extra)]}) {
@@ -78,12 +90,12 @@ int main(int argc, char** argv) {
             if (fit.angle) {
                 const double err = std::fabs(*fit.angle - f.upright_degrees);
                 e->fit.push_back(err);
-                if (err <= 2 * *fit.error) ++e->within_two_errors;
+                e->in_errors.push_back(err / std::max<double>(*fit.error, 1e-9));
+                if (err <= 3 * *fit.error + allowance_degrees) ++e->within_allowance;
             } else {
                 ++e->no_line;
             }
-            if (trace.outcome.end == run::SearchEnd::result)
-                e->search.push_back(std::fabs(trace.outcome.degrees - f.upright_degrees));
+            if (trace.outcome.end == run::SearchEnd::result) e->search.push_back(search_error);
         }
         if (frames) {
             std::printf("%-48s column %4d  rota.in %9.4f [%s, %s]  fit %s  error %s  %s\n", f.name.c_str(),
@@ -125,17 +137,19 @@ int main(int argc, char** argv) {
     }
 
     std::printf("\nAbsolute error in degrees against the turn that stands the slit upright.\n\n");
-    std::printf("| frames | n | fit median | fit p95 | fit max | no-line | rota.in median | rota.in p95 | "
-                "rota.in max |\n");
-    std::printf("|---|--:|--:|--:|--:|--:|--:|--:|--:|\n");
+    std::printf("| frames | n | fit median | fit p95 | fit max | no-line | error / se median | error / se max | "
+                "within 3 se + 0.02 | rota.in median | rota.in p95 | rota.in max |\n");
+    std::printf("|---|--:|--:|--:|--:|--:|--:|--:|--:|--:|--:|--:|\n");
     row("slit spans >= 200 rows", tall);
     row("slit spans < 200 rows", short_);
-    for (int e = 0; e < 4; ++e) row(slit_scene::extra_name(static_cast<slit_scene::Extra>(e)), by_extra[e]);
+    for (int e = 0; e < slit_scene::extra_count; ++e)
+        row(slit_scene::extra_name(static_cast<slit_scene::Extra>(e)), by_extra[e]);
     const int fitted = static_cast<int>(tall.fit.size() + short_.fit.size());
-    std::printf("\nFit within two of its standard errors: %d of %d fits.\n",
-                tall.within_two_errors + short_.within_two_errors, fitted);
-    std::printf("Frames without a slit given no-line: %d of %d.\n", photos_no_line, photos);
-    std::printf("Slits where rota.in and the fit disagree: %d of %d; rota.in off by more than 0.5 degrees with no "
-                "warning: %d.\n",
-                disagreeing, tall.frames + short_.frames, silent);
+    std::printf("\nFit within 3 standard errors + 0.02 degrees of the truth: %d of %d fits.\n",
+                tall.within_allowance + short_.within_allowance, fitted);
+    std::printf("Frames without a slit given no-line: %d of %d; slits given no-line: %d of %d.\n", photos_no_line,
+                photos, tall.no_line + short_.no_line, slits);
+    std::printf("Slits where rota.in and the fit disagree: %d of %d; rota.in off by more than %.1f degrees without "
+                "disagrees or elsewhere: %d.\n",
+                disagreeing, slits, flagged_beyond, unflagged);
 }

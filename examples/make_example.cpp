@@ -21,6 +21,10 @@
 //   second=D,P    a second, parallel slit D columns away, of highest value P
 //   blobs=N       N round blobs anywhere
 //   column=C      the slit crosses the middle row at column C (from 0)
+//   lines=N       N lines along the slit, brighter or darker, as in a spectrum
+//   sky=N         N bright horizontal bands across the frame
+//   cosmics=N     N cosmic-ray hits
+// A hot column with E below 0 is a dead one.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -53,6 +57,12 @@ bool setting(slit_scene::Scene& s, const char* text) {
         return std::sscanf(value, "%lf,%lf", &s.second_offset, &s.second_peak) == 2;
     } else if (name == "blobs") {
         s.blobs = std::atoi(value);
+    } else if (name == "lines") {
+        s.slit_lines = std::atoi(value);
+    } else if (name == "sky") {
+        s.sky_lines = std::atoi(value);
+    } else if (name == "cosmics") {
+        s.cosmics = std::atoi(value);
     } else if (name == "column") {
         s.slit_column = std::atof(value);
     } else {

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -14,7 +15,22 @@
 
 namespace slit_scene {
 
-enum class Extra { plain, gradient, hot_column, second_slit };
+enum class Extra {
+    plain,
+    gradient,
+    hot_column,
+    second_slit,
+    // The traps of the second table: what fools the program's search.
+    hot_elsewhere,
+    dead_column,
+    edge_gradient,
+    spectrum_lines,
+    cosmic_rays,
+    sky_lines,
+    faint,
+    two_features,
+};
+inline constexpr int extra_count = 12;
 
 struct TableFrame {
     std::string name;
@@ -30,6 +46,14 @@ inline const char* extra_name(Extra e) {
         case Extra::gradient: return "gradient";
         case Extra::hot_column: return "hot-column";
         case Extra::second_slit: return "two-slits";
+        case Extra::hot_elsewhere: return "hot-elsewhere";
+        case Extra::dead_column: return "dead-column";
+        case Extra::edge_gradient: return "edge-gradient";
+        case Extra::spectrum_lines: return "spectrum-lines";
+        case Extra::cosmic_rays: return "cosmic-rays";
+        case Extra::sky_lines: return "sky-lines";
+        case Extra::faint: return "faint";
+        case Extra::two_features: return "two-features";
     }
     return "";
 }
@@ -77,6 +101,7 @@ inline std::vector<TableFrame> slit_table(int count = 120) {
                 s.second_offset = 25.0 + 3.0 * fwhm;
                 s.second_peak = 0.6 * s.slit_peak;
                 break;
+            default: break;  // the traps are trap_table's
         }
         f.upright_degrees = -s.tilt_degrees;
         char name[96];
@@ -84,6 +109,77 @@ inline std::vector<TableFrame> slit_table(int count = 120) {
                       s.width, s.height, extra_name(f.extra));
         f.name = name;
         table.push_back(f);
+    }
+    return table;
+}
+
+// Frames where the program's search is fooled, `per_trap` of each trap:
+// tilts -3..3 degrees, 200..420 columns, 300..1700 rows, a slight
+// gradient. A hot column elsewhere outshines the slit in column mean; a
+// dead column crosses it; a gradient across makes the last column the
+// brightest;
+// the slit's brightness varies along it (lines in a spectrum); cosmic rays;
+// bright horizontal bands (sky lines); a slit barely above the noise; a
+// second, fainter slit beside it.
+inline std::vector<TableFrame> trap_table(int per_trap = 8) {
+    std::vector<TableFrame> table;
+    const double noises[] = {10.0, 40.0, 100.0};
+    for (int trap = static_cast<int>(Extra::hot_elsewhere); trap < extra_count; ++trap) {
+        Sequence draw(400 + static_cast<std::uint64_t>(trap));
+        for (int i = 0; i < per_trap; ++i) {
+            TableFrame f;
+            Scene& s = f.scene;
+            f.extra = static_cast<Extra>(trap);
+            double tilt = -3.0 + 6.0 * draw.uniform();
+            // Tilted enough to spread over the columns: then the gradient,
+            // weaker than the slit, still outshines it in column mean.
+            if (f.extra == Extra::edge_gradient && std::fabs(tilt) < 1.0) tilt += tilt < 0 ? -1.0 : 1.0;
+            s.tilt_degrees = std::round(tilt * 100.0) / 100.0;
+            const double fwhm = 1.5 + 3.0 * draw.uniform();
+            s.slit_sigma = sigma_of_fwhm(fwhm);
+            s.pixel_average = true;
+            s.noise = noises[static_cast<int>(draw.uniform() * 3.0) % 3];
+            s.height = 300 + static_cast<int>(1400.0 * draw.uniform());
+            s.width = 200 + static_cast<int>(220.0 * draw.uniform());
+            s.slit_column = (0.55 + 0.1 * draw.uniform()) * s.width;
+            s.gradient_x = 100.0 * draw.uniform();
+            s.gradient_y = 300.0 * draw.uniform();
+            s.seed = 5000 + static_cast<unsigned>(100 * trap + i);
+            const double slope = std::fabs(std::tan(s.tilt_degrees * pi / 180.0));
+            const double column_share = std::min(1.0, s.slit_sigma * std::sqrt(2.0 * pi) / (s.height * slope + 1e-9));
+            const double slit_column_excess = s.slit_peak * column_share;
+            switch (f.extra) {
+                case Extra::hot_elsewhere:
+                    s.hot_column = static_cast<int>(0.12 * s.width);
+                    s.hot_excess = 1.3 * slit_column_excess + 100.0;
+                    break;
+                case Extra::dead_column:
+                    s.hot_column = static_cast<int>(s.slit_column + 0.5);
+                    s.hot_excess = -5000.0;
+                    break;
+                case Extra::edge_gradient:
+                    // Kept below the largest grey value, where the slit would vanish.
+                    s.slit_peak = 1200.0;
+                    s.gradient_x = 2400.0;
+                    s.gradient_y = 300.0;
+                    break;
+                case Extra::spectrum_lines: s.slit_lines = 25; break;
+                case Extra::cosmic_rays: s.cosmics = s.width * s.height / 1000; break;
+                case Extra::sky_lines: s.sky_lines = 15; break;
+                case Extra::faint: s.slit_peak = 1.5 * s.noise; break;
+                case Extra::two_features:
+                    s.second_offset = -(30.0 + 3.0 * fwhm);
+                    s.second_peak = 0.7 * s.slit_peak;
+                    break;
+                default: break;
+            }
+            f.upright_degrees = -s.tilt_degrees;
+            char name[96];
+            std::snprintf(name, sizeof name, "tilt%+.2f-fwhm%.1f-noise%.0f-%dx%d-%s", s.tilt_degrees, fwhm, s.noise,
+                          s.width, s.height, extra_name(f.extra));
+            f.name = name;
+            table.push_back(f);
+        }
     }
     return table;
 }

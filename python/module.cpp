@@ -337,7 +337,8 @@ PYBIND11_MODULE(_core, m) {
                       "Degrees: an independent straight-line fit of the bright feature; None without one.")
         .def_readonly("fit_error", &Result::fit_error, "Degrees: the fit's standard error; None without a fit.")
         .def_readonly("warnings", &Result::warnings,
-                      "Words joined by ';' (column-at-edge, flat, open-range, wide-range, no-line, disagrees).")
+                      "Words joined by ';' (column-at-edge, hot-column, flat, open-range, wide-range, no-line, disagrees, "
+                      "elsewhere, several-lines).")
         .def_readonly("path", &Result::path, "The path measure_file() or measure_files() was given; None for measure().")
         .def("to_dict", &to_dict,
              "to_dict() -> dict\n\n"

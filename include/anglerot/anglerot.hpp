@@ -85,7 +85,8 @@ struct Trust {
     std::optional<float> fit_angle;
     std::optional<float> fit_error;
     // Words joined by ';', empty when there is nothing to say: column-at-edge,
-    // flat, open-range, wide-range, no-line, disagrees.
+    // hot-column, flat, open-range, wide-range, no-line, disagrees, elsewhere,
+    // several-lines.
     std::string warnings;
 };
 

@@ -6,6 +6,7 @@
 #include "report/row_status.hpp"
 #include "report/sampling.hpp"
 #include "report/svg_plot.hpp"
+#include "trust/warnings.hpp"
 
 namespace anglerot::report {
 
@@ -64,13 +65,9 @@ std::string turns_table(const Findings& f, const ImageRow& row) {
 }
 
 // What each warning word of the trust columns means.
-const char* warning_meaning(const std::string& word) {
-    if (word == "column-at-edge") return "the strip or the feature at the brightest column is cut by the image's edge";
-    if (word == "flat") return "no turn measured a higher peak than the image before any turn";
-    if (word == "open-range") return "on one side the search never saw the peak fall: the range is open there";
-    if (word == "wide-range") return "the range the peaks allow is wider than 0.5 degrees";
-    if (word == "no-line") return "no line-like feature to fit a second estimate to";
-    if (word == "disagrees") return "the fitted line lies outside the range by more than its errors allow";
+std::string_view warning_meaning(const std::string& word) {
+    for (const trust::WarningWord& w : trust::warning_words)
+        if (word == w.word) return w.meaning;
     return "not a word this report knows";
 }
 
@@ -96,7 +93,7 @@ std::string trust_text(const ImageRow& row) {
     if (row.warnings.empty()) return out + "No warning.</p>";
     out += "Warnings:</p><ul class=\"warnings\">";
     for (const std::string& word : warning_words(row.warnings))
-        out += "<li><b>" + escape_html(word) + "</b>: " + warning_meaning(word) + "</li>";
+        out += "<li><b>" + escape_html(word) + "</b>: " + std::string(warning_meaning(word)) + "</li>";
     return out + "</ul>";
 }
 

@@ -1,6 +1,7 @@
 #include "report/page.hpp"
 
 #include <algorithm>
+#include <cmath>
 #include <map>
 #include <optional>
 
@@ -9,8 +10,10 @@
 #include "report/image_section.hpp"
 #include "report/page_style.hpp"
 #include "report/row_status.hpp"
+#include "report/sampling.hpp"
 #include "report/statistics.hpp"
 #include "report/svg_plot.hpp"
+#include "trust/warnings.hpp"
 
 namespace anglerot::report {
 
@@ -32,13 +35,19 @@ std::string number(double v, double step, const std::map<double, std::string>& a
 
 // The measured images with and without warnings, and how often each word came.
 std::string warnings_table(const std::vector<ImageRow>& rows) {
-    std::size_t with = 0, without = 0, unassessed = 0;
+    std::size_t with = 0, without = 0, unassessed = 0, fitted = 0, outside = 0;
     std::vector<std::pair<std::string, std::size_t>> words;  // in the order first met
     for (const ImageRow& row : rows) {
         if (row.status != "0") continue;
         if (!assessed(row)) {
             ++unassessed;
             continue;
+        }
+        const std::optional<double> angle = number_in(row.angle), fit = number_in(row.fit_angle),
+                                    error = number_in(row.fit_error);
+        if (angle && fit && error) {
+            ++fitted;
+            outside += std::fabs(*angle - *fit) > trust::fit_error_multiple * *error;
         }
         if (row.warnings.empty()) {
             ++without;
@@ -60,6 +69,10 @@ std::string warnings_table(const std::vector<ImageRow>& rows) {
     if (unassessed > 0)
         out += "<tr><td>rows from before the warnings</td><td class=\"num\">" + std::to_string(unassessed) +
                "</td></tr>";
+    if (fitted > 0)
+        out += std::string(outside > 0 ? "<tr class=\"unusual\">" : "<tr>") +
+               "<td>angle outside fit_angle &#177; 3 standard errors</td><td class=\"num\">" +
+               std::to_string(outside) + " of " + std::to_string(fitted) + "</td></tr>";
     for (const auto& [word, count] : words)
         out += "<tr><td class=\"word\">" + escape_html(word) + "</td><td class=\"num\">" + std::to_string(count) +
                "</td></tr>";
@@ -91,7 +104,8 @@ std::string summary(const std::vector<ImageRow>& rows, const std::optional<Sprea
         out += "<tr><td colspan=\"2\">no image gave an angle</td></tr>";
     }
     out += "</tbody></table>" + warnings_table(rows) +
-           "</div><p class=\"note\">Quartiles interpolate linearly between the nearest ranks. "
+           "</div><p class=\"note\">Which number to use: fit_angle is the feature's own tilt, from a line "
+           "fitted through it; angle is what the method (rota.in) gives. Quartiles interpolate linearly between the nearest ranks. "
            "An image stands out when its run failed, when it has a warning, or when its angle, trial count or brightest column lies more "
            "than 1.5 interquartile ranges (and more than a tenth of the median's size) beyond the quartiles of "
            "the batch: " +

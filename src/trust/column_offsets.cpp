@@ -18,7 +18,7 @@ constexpr long double outstanding_sigmas = 5.0L;
 // part of its points carries the feature itself.
 constexpr long double own_share = 0.5L;
 // Rows read at most: enough to tell a hot column from the noise.
-constexpr std::int32_t sampled_rows = 512;
+constexpr std::int32_t sampled_rows = 256;
 
 }  // namespace
 

@@ -78,7 +78,7 @@ long double pixel_noise(const image::Raster& source, std::int32_t width, std::in
 namespace {
 
 // One walk along the feature, over profiles levelled by `offsets` (if any).
-Track follow(const image::Raster& source, std::int32_t width, std::int32_t height, std::int32_t peak_column,
+Track follow(const image::Raster& source, std::int32_t width, std::int32_t height, const Guide& guide,
              std::span<const long double> offsets, long double noise) {
     Track track;
     track.band_rows = band_rows_for(height);
@@ -95,19 +95,21 @@ Track follow(const image::Raster& source, std::int32_t width, std::int32_t heigh
         const auto at = static_cast<std::int32_t>(std::lround(centre));
         return BandProfile(source, width, b.top, b.bottom, at - margin, at + margin, offsets);
     };
-    // Where the feature crosses the brightest column.
+    // Where the feature stands out most along the guide.
     std::optional<Peak> start_peak;
     std::size_t start = 0;
     for (std::size_t i = 0; i < bands.size(); ++i) {
-        const BandProfile p = profile(bands[i], peak_column, 2, first_half_window);
-        const std::optional<Peak> peak = find_peak(p, width, peak_column, 2, threshold(bands[i]), false);
+        const long double along = guide.column_at(bands[i].middle());
+        const BandProfile p = profile(bands[i], along, 2, first_half_window);
+        const std::optional<Peak> peak = find_peak(p, width, along, 2, threshold(bands[i]), false);
         if (peak && (!start_peak || peak->excess > start_peak->excess)) {
             start_peak = peak;
             start = i;
         }
     }
     if (!start_peak) return track;
-    track.fwhm = width_at_half(profile(bands[start], peak_column, 2, first_half_window), *start_peak);
+    track.fwhm = width_at_half(profile(bands[start], guide.column_at(bands[start].middle()), 2, first_half_window),
+                               *start_peak);
     const long double half = half_window(track.fwhm);
 
     const auto locate = [&](const Band& b, long double predicted, long double reach, bool nearest)
@@ -144,17 +146,26 @@ Track follow(const image::Raster& source, std::int32_t width, std::int32_t heigh
 
 }  // namespace
 
-Track track_feature(const image::Raster& source, std::int32_t width, std::int32_t height, std::int32_t peak_column) {
-    const long double noise = pixel_noise(source, width, height, peak_column);
-    const Track rough = follow(source, width, height, peak_column, {}, noise);
+Track track_feature(const image::Raster& source, std::int32_t width, std::int32_t height, const Guide& guide,
+                    const ColumnDefects& defects, long double noise) {
+    const Track rough = follow(source, width, height, guide, defects.offsets, noise);
     if (rough.points.empty()) return rough;
-    // A hot column the feature crosses or passes would pull its centres:
-    // levelled, the second walk no longer sees it.
+    // A hot column the feature crosses or passes, too faint to stand out of
+    // the whole frame, would still pull its centres: levelled, the second
+    // walk no longer sees it.
     const long double reach = widest_reach + half_window(rough.fwhm) + 4;
-    const std::vector<long double> offsets =
+    std::vector<long double> offsets =
         column_offsets(source, width, height, rough.points, rough.fwhm, reach, noise);
-    if (std::all_of(offsets.begin(), offsets.end(), [](long double o) { return o == 0; })) return rough;
-    return follow(source, width, height, peak_column, offsets, noise);
+    bool more = false;
+    for (std::size_t x = 0; x < offsets.size(); ++x) {
+        if (defects.offsets[x] != 0 || offsets[x] == 0) {
+            offsets[x] = defects.offsets[x];
+        } else {
+            more = true;
+        }
+    }
+    if (!more) return rough;
+    return follow(source, width, height, guide, offsets, noise);
 }
 
 }  // namespace anglerot::trust

@@ -1,11 +1,13 @@
 // Following a bright, roughly vertical feature down the image, band of rows by
-// band of rows, from where it crosses the brightest column.
+// band of rows, from where a guide says it lies.
 #pragma once
 
 #include <cstdint>
 #include <vector>
 
 #include "image/raster.hpp"
+#include "trust/column_defects.hpp"
+#include "trust/feature_search.hpp"
 #include "trust/robust_line.hpp"
 
 namespace anglerot::trust {
@@ -29,8 +31,10 @@ std::int32_t band_rows_for(std::int32_t height);
 // their median.
 long double pixel_noise(const image::Raster& source, std::int32_t width, std::int32_t height, std::int32_t column);
 
-// Starts in the band where the feature stands out most at `peak_column`, then
-// walks up and down, predicting each band's position from the last ones.
-Track track_feature(const image::Raster& source, std::int32_t width, std::int32_t height, std::int32_t peak_column);
+// Starts in the band where the feature stands out most along `guide`, then
+// walks up and down, predicting each band's position from the last ones,
+// over profiles with the column defects levelled.
+Track track_feature(const image::Raster& source, std::int32_t width, std::int32_t height, const Guide& guide,
+                    const ColumnDefects& defects, long double noise);
 
 }  // namespace anglerot::trust

@@ -62,6 +62,54 @@ Weighted weighted_fit(std::span<const Point> points, std::span<const long double
     return {intercept, slope, std::sqrt(variance / syy), true};
 }
 
+// Neighbouring bands share the feature's skew and the background's bumps:
+// their residuals go together, and the plain error is too small. The error
+// grows by the residuals' correlation from band to band, and is at least
+// what leaving out each of a few runs of neighbouring bands in turn shows.
+constexpr std::size_t runs_left_out = 8;
+constexpr long double most_correlation = 0.9L;
+
+long double widened_error(std::span<const Point> points, std::span<const long double> weights, long double intercept,
+                          long double slope, long double slope_error) {
+    const std::size_t n = points.size();
+    std::vector<std::size_t> order(n);
+    for (std::size_t i = 0; i < n; ++i) order[i] = i;
+    std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return points[a].y < points[b].y; });
+    const auto residual = [&](std::size_t i) { return points[i].x - intercept - slope * points[i].y; };
+    long double lagged = 0, squares = 0;
+    std::size_t previous = n;
+    for (const std::size_t i : order) {
+        if (weights[i] <= 0) continue;
+        squares += residual(i) * residual(i);
+        if (previous < n) lagged += residual(previous) * residual(i);
+        previous = i;
+    }
+    long double widened = slope_error;
+    if (squares > 0 && lagged > 0) {
+        const long double rho = std::min(lagged / squares, most_correlation);
+        widened *= std::sqrt((1 + rho) / (1 - rho));
+    }
+    const std::size_t runs = std::min(runs_left_out, n / 4);
+    if (runs < 3) return widened;
+    std::vector<long double> left_out(weights.begin(), weights.end());
+    std::vector<long double> slopes;
+    for (std::size_t k = 0; k < runs; ++k) {
+        const std::size_t from = k * n / runs, to = (k + 1) * n / runs;
+        for (std::size_t j = from; j < to; ++j) left_out[order[j]] = 0;
+        const Weighted fit = weighted_fit(points, left_out);
+        if (fit.ok) slopes.push_back(fit.slope);
+        for (std::size_t j = from; j < to; ++j) left_out[order[j]] = weights[order[j]];
+    }
+    if (slopes.size() < 3) return widened;
+    long double mean = 0;
+    for (const long double v : slopes) mean += v;
+    mean /= static_cast<long double>(slopes.size());
+    long double spread = 0;
+    for (const long double v : slopes) spread += (v - mean) * (v - mean);
+    const auto g = static_cast<long double>(slopes.size());
+    return std::max(widened, std::sqrt((g - 1) / g * spread));
+}
+
 }  // namespace
 
 std::optional<Line> robust_line(std::span<const Point> points) {
@@ -100,7 +148,7 @@ std::optional<Line> robust_line(std::span<const Point> points) {
         slope_error = fit.slope_error;
         if (settled) break;
     }
-    return Line{intercept, slope, slope_error, scale};
+    return Line{intercept, slope, widened_error(points, weights, intercept, slope, slope_error), scale};
 }
 
 }  // namespace anglerot::trust

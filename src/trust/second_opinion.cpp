@@ -26,7 +26,15 @@ constexpr long double least_coverage = 0.5L;
 SecondOpinion second_opinion(const image::Raster& source, std::int32_t width, std::int32_t height,
                              std::int32_t peak_column) {
     SecondOpinion opinion;
-    const Track track = track_feature(source, width, height, peak_column);
+    const long double noise = pixel_noise(source, width, height, peak_column);
+    const ColumnDefects defects = column_defects(source, width, height, noise);
+    opinion.peak_column_hot = defects.hot(peak_column);
+    const FeatureSearch found = search_features(source, width, height, defects, noise);
+    Guide guide;
+    guide.intercept = peak_column;
+    if (found.strongest) guide = *found.strongest;
+    opinion.several_lines = found.runner_up.has_value();
+    const Track track = track_feature(source, width, height, guide, defects, noise);
     opinion.fwhm = static_cast<float>(track.fwhm);
     if (track.points.size() < least_points) return opinion;
     const std::optional<Line> line = robust_line(track.points);
@@ -54,6 +62,10 @@ SecondOpinion second_opinion(const image::Raster& source, std::int32_t width, st
     const long double to_degrees = 180.0L / std::numbers::pi_v<long double>;
     opinion.angle = static_cast<float>(-std::atan(line->slope) * to_degrees);
     opinion.error = static_cast<float>(line->slope_error / (1 + line->slope * line->slope) * to_degrees);
+    opinion.first_row = static_cast<float>(first);
+    opinion.first_column = static_cast<float>(line->intercept + line->slope * first);
+    opinion.last_row = static_cast<float>(last);
+    opinion.last_column = static_cast<float>(line->intercept + line->slope * last);
     return opinion;
 }
 

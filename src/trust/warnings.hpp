@@ -19,6 +19,43 @@ inline constexpr float wide_range_degrees = 0.5f;
 inline constexpr float fit_model_degrees = 0.05f;
 // Standard errors of the fit that a disagreement must pass.
 inline constexpr float fit_error_multiple = 3.0f;
+// Where the bracket is open or wide enough to hold the fit, the angle itself
+// disagrees when it lies this far beyond the fit's standard errors.
+inline constexpr float angle_off_degrees = 0.2f;
+// Columns beyond the feature's width within which the fitted line must pass
+// the brightest column, or the search measured something else.
+inline constexpr float elsewhere_columns = 3.0f;
+
+enum class Warning {
+    column_at_edge, hot_column, flat, open_range, wide_range, no_line, disagrees, elsewhere, several_lines
+};
+
+struct WarningWord {
+    Warning warning;
+    std::string_view word;
+    std::string_view meaning;
+};
+
+// Every warning, in the order a row lists them; the report's legend, --help
+// and the docs are checked against this table.
+inline constexpr std::array<WarningWord, 9> warning_words{{
+    {Warning::column_at_edge, "column-at-edge", "the strip or the feature is cut by the image's edge"},
+    {Warning::hot_column, "hot-column", "the brightest column is a hot column of the detector"},
+    {Warning::flat, "flat", "no turn measured more than the unturned image"},
+    {Warning::open_range, "open-range", "a side of the bracket is empty"},
+    {Warning::wide_range, "wide-range", "the bracket is wider than 0.5 degrees"},
+    {Warning::no_line, "no-line", "no line-like feature to fit"},
+    {Warning::disagrees, "disagrees",
+     "the fit lies outside the bracket by more than 3 standard errors plus 0.05 degrees, "
+     "or the angle lies more than 3 standard errors plus 0.2 degrees from the fit"},
+    {Warning::elsewhere, "elsewhere",
+     "the fitted feature does not pass within 3 columns plus its width of the brightest column"},
+    {Warning::several_lines, "several-lines",
+     "another line-like feature, at least a quarter as long as the one fitted, stands out at least a quarter as strongly"},
+}};
+static_assert(wide_range_degrees == 0.5f && fit_error_multiple == 3.0f && fit_model_degrees == 0.05f &&
+                  angle_off_degrees == 0.2f && elsewhere_columns == 3.0f,
+              "the meanings name the limits");
 
 struct WarningInputs {
     const run::SearchTrace& trace;
@@ -28,35 +65,18 @@ struct WarningInputs {
     std::int32_t unturned_peak;  // the image's brightest column mean, before any turn
 };
 
-enum class Warning { column_at_edge, flat, open_range, wide_range, no_line, disagrees };
-
-struct WarningWord {
-    Warning warning;
-    std::string_view word;
-    std::string_view meaning;
-};
-
-// Every warning, in the order a row lists them; the docs and --help are
-// checked against this table.
-inline constexpr std::array<WarningWord, 6> warning_words{{
-    {Warning::column_at_edge, "column-at-edge", "the strip or the feature at the brightest column is cut by the image's edge"},
-    {Warning::flat, "flat", "no turn measured more than the unturned image"},
-    {Warning::open_range, "open-range", "a side of the bracket is empty"},
-    {Warning::wide_range, "wide-range", "the bracket is wider than 0.5 degrees"},
-    {Warning::no_line, "no-line", "no line-like feature to fit"},
-    {Warning::disagrees, "disagrees",
-     "the fit lies outside the bracket by more than 3 of its standard errors plus 0.05 degrees"},
-}};
-static_assert(wide_range_degrees == 0.5f && fit_error_multiple == 3.0f && fit_model_degrees == 0.05f,
-              "the meanings name the limits");
-
-// The words that apply, in the table's order, joined by ';'; empty when there
-// is nothing to say.
+// The words of `warning_words` that apply, in its order, joined by ';';
+// empty when there is nothing to say.
 std::string warnings(const WarningInputs& in);
 
+// The fitted line passes within `elsewhere_columns` plus the feature's width
+// of `column` somewhere along the rows it spans.
+bool passes_column(const SecondOpinion& fit, std::int32_t column);
+
 // The fit may be trusted to disagree: it stands outside the bracket, widened
-// on either side by its standard errors and its model error. An open side
-// allows anything.
-bool disagrees(float fit_angle, float fit_error, const Bracket& bracket);
+// on either side by its standard errors and its model error (an open side
+// allows anything), or the search's angle lies further from the fit than its
+// standard errors and angle_off_degrees.
+bool disagrees(float angle, float fit_angle, float fit_error, const Bracket& bracket);
 
 }  // namespace anglerot::trust

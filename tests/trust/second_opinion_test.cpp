@@ -46,21 +46,27 @@ double percentile(std::vector<double> v, double q) {
     return i + 1 < v.size() ? v[i] * (1 - f) + v[i + 1] * f : v[i];
 }
 
-TEST_F(SecondOpinionTest, MeetsItsLimitsOnTheSyntheticTable) {
+// Both tables: the slits, and the traps that fool the program's search (a
+// hot column elsewhere, a dead one, an edge made brightest by a gradient...).
+TEST_F(SecondOpinionTest, MeetsItsLimitsOnTheSyntheticTables) {
+    std::vector<slit_scene::TableFrame> table = slit_scene::slit_table();
+    for (slit_scene::TableFrame& f : slit_scene::trap_table()) table.push_back(std::move(f));
     std::vector<double> tall_errors;
-    for (const slit_scene::TableFrame& f : slit_scene::slit_table()) {
+    for (const slit_scene::TableFrame& f : table) {
         SCOPED_TRACE(f.name);
         const SecondOpinion o = opinion_of(f.scene);
         ASSERT_TRUE(o.angle.has_value());
         ASSERT_TRUE(o.error.has_value());
         const double error = std::fabs(*o.angle - f.upright_degrees);
+        // The standard error is honest: three of them and a little cover the truth.
+        EXPECT_LE(error, 3.0 * *o.error + 0.02);
         // What `disagrees` allows the fit: beyond it, a right search would be blamed.
         EXPECT_LE(error, fit_error_multiple * *o.error + fit_model_degrees);
         if (f.scene.height >= 200) tall_errors.push_back(error);
     }
     ASSERT_FALSE(tall_errors.empty());
-    EXPECT_LE(percentile(tall_errors, 0.5), 0.02);
-    EXPECT_LE(percentile(tall_errors, 0.95), 0.1);
+    EXPECT_LE(percentile(tall_errors, 0.5), 0.005);
+    EXPECT_LE(percentile(tall_errors, 1.0), 0.05);
 }
 
 TEST_F(SecondOpinionTest, FindsNoLineWhereThereIsNone) {

@@ -52,5 +52,34 @@ TEST(Page, AFailedRowsReasonAboveItsDiagnostic) {
     EXPECT_EQ(count(html, "<p class=\"reason\">"), 1u);
 }
 
+// The summary counts the angles outside fit_angle plus or minus three of its
+// standard errors, among the rows that have a fit, and says which number to use.
+TEST(Page, CountsAnglesOutsideTheFitsErrors) {
+    struct Case {
+        const char* angle;
+        const char* fit;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"1.0", "1.0", "0.01"},   // on the fit
+        {"1.02", "1.0", "0.01"},  // within three errors
+        {"1.04", "1.0", "0.01"},  // beyond
+        {"-0.5", "1.0", "0.2"},   // far below
+        {"2.0", "", ""},          // no fit: not counted either way
+    };
+    std::vector<ImageRow> rows;
+    for (const Case& c : cases) {
+        ImageRow row = testing::row_of("frame.pgm", "0", c.angle, "8", "30");
+        row.fit_angle = c.fit;
+        row.fit_error = c.error;
+        row.warnings = *c.fit ? "" : "no-line";
+        rows.push_back(row);
+    }
+    const std::vector<Findings> findings(rows.size());
+    const std::string html = page(rows, findings, plan_details(rows, {20, 15}), "1.0.0");
+    EXPECT_EQ(count(html, "angle outside fit_angle &#177; 3 standard errors</td><td class=\"num\">2 of 4<"), 1u);
+    EXPECT_EQ(count(html, "fit_angle is the feature's own tilt"), 1u);
+}
+
 }  // namespace
 }  // namespace anglerot::report
