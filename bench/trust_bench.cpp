@@ -18,7 +18,7 @@
 #include "image/raster.hpp"
 #include "image/read_image.hpp"
 #include "run/search_trace.hpp"
-#include "slit_scene.hpp"
+#include "trust_frame.hpp"
 #include "trust/assess.hpp"
 #include "trust/second_opinion.hpp"
 
@@ -28,27 +28,10 @@ using namespace anglerot;
 
 class BigFrame {
   public:
-    explicit BigFrame(bool hot) {
-        slit_scene::Scene s;
-        s.width = s.height = 2200;
-        s.slit_column = 0.65 * s.width;
-        if (hot) {
-            // A hot column the slit crosses: the second opinion walks twice.
-            s.hot_column = static_cast<int>(s.slit_column) + 10;
-            s.hot_excess = 100.0;
-            s.gradient_y = 800.0;
-        }
-        const std::vector<int> pixels = slit_scene::render(s);
-        char name[] = "/tmp/trust-bench.XXXXXX";
-        const int fd = mkstemp(name);
-        path_ = name;
-        FILE* out = fdopen(fd, "w");
-        std::fprintf(out, "P2\n%d %d\n4095\n", s.width, s.height);
-        for (std::size_t i = 0; i < pixels.size(); ++i)
-            std::fprintf(out, (i + 1) % static_cast<std::size_t>(s.width) == 0 ? "%d\n" : "%d ", pixels[i]);
-        std::fclose(out);
+    explicit BigFrame(bool hot) : path_(bench::write_plain_frame(bench::trust_scene(hot), "/tmp/trust-bench.XXXXXX")) {}
+    ~BigFrame() {
+        if (!path_.empty()) unlink(path_.c_str());
     }
-    ~BigFrame() { unlink(path_.c_str()); }
     const std::string& path() const { return path_; }
 
   private:
@@ -62,11 +45,7 @@ const BigFrame& big_frame(std::int64_t kind = 0) {
     return kind == 0 ? plain : hot;
 }
 
-struct Rasters {
-    std::unique_ptr<image::Raster> source = std::make_unique<image::Raster>();
-    std::unique_ptr<image::Raster> strip = std::make_unique<image::Raster>(image::Raster::Layout::strip);
-    std::unique_ptr<image::Raster> rotated = std::make_unique<image::Raster>(image::Raster::Layout::strip);
-};
+using bench::Rasters;
 
 // One measurement as the library makes it: the frame loaded, then searched.
 void TrustMeasurement(benchmark::State& state) {
