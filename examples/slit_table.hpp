@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "slit_scene.hpp"
@@ -61,6 +62,17 @@ inline const char* extra_name(Extra e) {
 // `count` slits drawn from a fixed sequence: tilts -5..5 degrees (the ends
 // and 0 included), widths 1..6 columns, four noise levels, heights 64..2200,
 // each extra in turn.
+// Names a frame by what made it and stands it in the table.
+inline void add_frame(std::vector<TableFrame>& table, TableFrame f, double fwhm) {
+    const Scene& s = f.scene;
+    f.upright_degrees = -s.tilt_degrees;
+    char name[96];
+    std::snprintf(name, sizeof name, "tilt%+.2f-fwhm%.1f-noise%.0f-%dx%d-%s", s.tilt_degrees, fwhm, s.noise, s.width,
+                  s.height, extra_name(f.extra));
+    f.name = name;
+    table.push_back(std::move(f));
+}
+
 inline std::vector<TableFrame> slit_table(int count = 120) {
     Sequence draw(18);
     const double noises[] = {10.0, 40.0, 100.0, 250.0};
@@ -103,12 +115,7 @@ inline std::vector<TableFrame> slit_table(int count = 120) {
                 break;
             default: break;  // the traps are trap_table's
         }
-        f.upright_degrees = -s.tilt_degrees;
-        char name[96];
-        std::snprintf(name, sizeof name, "tilt%+.2f-fwhm%.1f-noise%.0f-%dx%d-%s", s.tilt_degrees, fwhm, s.noise,
-                      s.width, s.height, extra_name(f.extra));
-        f.name = name;
-        table.push_back(f);
+        add_frame(table, f, fwhm);
     }
     return table;
 }
@@ -173,12 +180,7 @@ inline std::vector<TableFrame> trap_table(int per_trap = 8) {
                     break;
                 default: break;
             }
-            f.upright_degrees = -s.tilt_degrees;
-            char name[96];
-            std::snprintf(name, sizeof name, "tilt%+.2f-fwhm%.1f-noise%.0f-%dx%d-%s", s.tilt_degrees, fwhm, s.noise,
-                          s.width, s.height, extra_name(f.extra));
-            f.name = name;
-            table.push_back(f);
+            add_frame(table, f, fwhm);
         }
     }
     return table;
