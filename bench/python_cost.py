@@ -10,53 +10,14 @@ and so bounds what two threads can gain.
 bench/library_ratios.sh runs it beside the C++ benchmark.
 """
 import json
-import os
 import statistics
 import sys
 import threading
-import time
 
 import anglerot
 import numpy as np
+from bench_processes import Processes, timed
 
-
-def timed(work):
-    start = time.perf_counter()
-    work()
-    return time.perf_counter() - start
-
-
-class TwoProcesses:
-    """Two processes forked before any thread starts, each measuring its own
-    frame whenever it is told; a round is timed from the word to both replies."""
-
-    def __init__(self, images, rounds):
-        self.go, self.done, self.pids = [], [], []
-        for image in images:
-            go, done = os.pipe(), os.pipe()
-            pid = os.fork()
-            if pid == 0:
-                for _ in range(rounds):
-                    os.read(go[0], 1)
-                    anglerot.measure(image)
-                    os.write(done[1], b"x")
-                os._exit(0)
-            self.go.append(go[1])
-            self.done.append(done[0])
-            self.pids.append(pid)
-
-    def round(self):
-        for fd in self.go:
-            os.write(fd, b"x")
-        for fd in self.done:
-            if os.read(fd, 1) != b"x":
-                raise RuntimeError("a measuring process ended early")
-
-    def close(self):
-        for pid in self.pids:
-            _, status = os.waitpid(pid, 0)
-            if status != 0:
-                raise RuntimeError(f"a measuring process ended with status {status}")
 
 
 def main():
@@ -76,7 +37,8 @@ def main():
         for t in threads:
             t.join()
 
-    processes = TwoProcesses((first, second), rounds)
+    processes = Processes([lambda image=image: anglerot.measure(image) is not None for image in (first, second)],
+                          rounds)
     single, alone, together, apart = [], [], [], []
     for _ in range(rounds):
         single.append(timed(lambda: anglerot.measure(first)))

@@ -22,12 +22,8 @@ import tempfile
 import time
 
 import anglerot
+from bench_processes import Processes, timed
 
-
-def timed(work):
-    start = time.perf_counter()
-    work()
-    return time.perf_counter() - start
 
 
 def page_faults(work):
@@ -42,37 +38,6 @@ def cpu_timed(work):
     start = time.process_time()
     work()
     return time.process_time() - start
-
-
-class TwoProcesses:
-    """Two processes, each measuring its share whenever told; a round is timed from the word to both replies."""
-
-    def __init__(self, shares, rounds):
-        self.go, self.done, self.pids = [], [], []
-        for share in shares:
-            go, done = os.pipe(), os.pipe()
-            pid = os.fork()
-            if pid == 0:
-                for _ in range(rounds):
-                    os.read(go[0], 1)
-                    ok = all(m.status == 0 for m in anglerot.measure_files(share))
-                    os.write(done[1], b"x" if ok else b"!")
-                os._exit(0)
-            self.go.append(go[1])
-            self.done.append(done[0])
-            self.pids.append(pid)
-
-    def round(self):
-        for fd in self.go:
-            os.write(fd, b"x")
-        for fd in self.done:
-            if os.read(fd, 1) != b"x":
-                raise RuntimeError("a measuring process failed")
-
-    def close(self):
-        for pid in self.pids:
-            if os.waitpid(pid, 0)[1] != 0:
-                raise RuntimeError("a measuring process ended badly")
 
 
 def main():
@@ -96,7 +61,8 @@ def main():
     workspace = anglerot.Workspace()
     expected = anglerot.measure_file(first, workspace).angle_text
     half = len(frames) // 2
-    processes = TwoProcesses((frames[:half], frames[half:]), rounds)
+    processes = Processes([lambda share=share: all(m.status == 0 for m in anglerot.measure_files(share))
+                           for share in (frames[:half], frames[half:])], rounds)
     times = {name: [] for name in ("measure_file", "measure_read_pgm", "program_run", "files_two_threads",
                                    "files_one_thread", "two_processes", "measure_file_cpu")}
     faults = {"kept workspace": [], "fresh workspace": []}
