@@ -11,6 +11,7 @@
 
 #include "formats/frame_read.hpp"
 #include "formats/limits.hpp"
+#include "formats/samples.hpp"
 #include "frame/connection.hpp"
 
 namespace anglerot::formats {
@@ -37,21 +38,24 @@ constexpr std::size_t record = 2880;
 // write, so the frame is handed over as an anonymous file in memory.
 class File {
 public:
-    explicit File(std::span<const unsigned char> bytes) {
+    // The file of `total` bytes whose first bytes are `written`; the rest
+    // reads as zeros and takes no memory.
+    File(std::span<const unsigned char> written, std::size_t total) {
         fd_ = memfd_create("fits-frame", MFD_CLOEXEC);
         if (fd_ < 0) {
             system_error_ = errno;
             return;
         }
         int error = 0;
-        if (frame::write_all(fd_, reinterpret_cast<const char*>(bytes.data()), bytes.size(), error) != bytes.size()) {
+        if (frame::write_all(fd_, reinterpret_cast<const char*>(written.data()), written.size(), error) !=
+            written.size()) {
             system_error_ = error;
             return;
         }
         // cfitsio reads whole records of 2880 bytes: a file that stops inside
         // one is read with zeros after its end.
-        if (const std::size_t tail = bytes.size() % record; tail != 0 &&
-                                                           ftruncate(fd_, static_cast<off_t>(bytes.size() + record - tail)) != 0) {
+        const std::size_t padded = (total + record - 1) / record * record;
+        if (padded != written.size() && ftruncate(fd_, static_cast<off_t>(padded)) != 0) {
             system_error_ = errno;
             return;
         }
@@ -82,85 +86,170 @@ private:
 
 bool is_whole(double value) { return std::isfinite(value) && std::floor(value) == value; }
 
-}  // namespace
+// Where the image lies in the file and how its values are made.
+struct Located {
+    std::string refusal;
+    int hdu = 0;
+    int bitpix = 0;
+    std::int32_t width = 0;
+    std::int32_t height = 0;
+    std::uint64_t data_start = 0;
+    bool compressed = false;
+    double scale = 1.0;
+    double zero = 0.0;
+};
 
-FrameRead read_fits(std::span<const unsigned char> bytes, image::Raster& raster) {
-    // cfitsio would open a gzip or zip stream too, and decompress it.
-    if (detect(bytes.first(std::min<std::size_t>(bytes.size(), 16))) != Format::fits)
-        return refused("not a FITS file (it does not begin with SIMPLE  =)");
-    File file(bytes);
-    if (file.system_error() != 0) return refused(std::string("no memory for the frame: ") + std::strerror(file.system_error()));
+Located refusal(std::string why) { return Located{std::move(why)}; }
+
+// Everything cfitsio tells from the headers, and every refusal it leads to.
+Located locate(File& file, std::span<const unsigned char> bytes) {
+    if (file.system_error() != 0) return refusal(std::string("no memory for the frame: ") + std::strerror(file.system_error()));
     int& status = file.status();
-    if (status != 0) return refused("corrupt or truncated: " + library_text(status));
+    if (status != 0) return refusal("corrupt or truncated: " + library_text(status));
 
     // The first HDU with image data; an empty primary HDU often heads an extension that holds it.
+    Located at;
     int naxis = 0;
-    for (int hdu = 1;; ++hdu) {
+    for (at.hdu = 1;; ++at.hdu) {
         int type = 0;
-        if (fits_movabs_hdu(file.get(), hdu, &type, &status) != 0) {
-            if (status == END_OF_FILE) return refused("no HDU holds image data (every HDU is empty)");
-            return refused("corrupt or truncated: " + library_text(status));
+        if (fits_movabs_hdu(file.get(), at.hdu, &type, &status) != 0) {
+            if (status == END_OF_FILE) return refusal("no HDU holds image data (every HDU is empty)");
+            return refusal("corrupt or truncated: " + library_text(status));
         }
         if (type != IMAGE_HDU) continue;
         if (fits_get_img_dim(file.get(), &naxis, &status) != 0)
-            return refused("corrupt or truncated: " + library_text(status));
+            return refusal("corrupt or truncated: " + library_text(status));
         if (naxis > 0) break;
     }
-    int bitpix = 0;
     LONGLONG axes[9] = {};
-    if (fits_get_img_paramll(file.get(), 9, &bitpix, &naxis, axes, &status) != 0)
-        return refused("corrupt or truncated: " + library_text(status));
-    if (naxis == 1) return refused("one-dimensional data: a frame has rows and columns");
+    if (fits_get_img_paramll(file.get(), 9, &at.bitpix, &naxis, axes, &status) != 0)
+        return refusal("corrupt or truncated: " + library_text(status));
+    if (naxis == 1) return refusal("one-dimensional data: a frame has rows and columns");
     for (int i = 2; i < naxis && i < 9; ++i)
-        if (axes[i] != 1) return refused("data of " + std::to_string(naxis) + " axes (a cube): only 2-D frames are read");
-    if (naxis > 9) return refused("data of " + std::to_string(naxis) + " axes (a cube): only 2-D frames are read");
-    if (bitpix < 0) return refused("floating-point data (BITPIX " + std::to_string(bitpix) + ") is not read");
-    if (bitpix != 8 && bitpix != 16 && bitpix != 32)
-        return refused("BITPIX " + std::to_string(bitpix) + " is not read (8, 16 and 32 are)");
-    if (axes[0] < 0 || axes[1] < 0) return refused("negative axis length");
+        if (axes[i] != 1) return refusal("data of " + std::to_string(naxis) + " axes (a cube): only 2-D frames are read");
+    if (naxis > 9) return refusal("data of " + std::to_string(naxis) + " axes (a cube): only 2-D frames are read");
+    if (at.bitpix < 0) return refusal("floating-point data (BITPIX " + std::to_string(at.bitpix) + ") is not read");
+    if (at.bitpix != 8 && at.bitpix != 16 && at.bitpix != 32)
+        return refusal("BITPIX " + std::to_string(at.bitpix) + " is not read (8, 16 and 32 are)");
+    if (axes[0] < 0 || axes[1] < 0) return refusal("negative axis length");
     if (std::string why = size_refusal(static_cast<std::uint64_t>(axes[0]), static_cast<std::uint64_t>(axes[1]));
         !why.empty())
-        return refused(why);
+        return refusal(why);
 
     // cfitsio reads past the end of a file as if blank; the file must hold
     // the data (its padding to 2880 bytes may be missing). A tile-compressed
     // image's table is checked by cfitsio as it decompresses.
     LONGLONG header_start = 0, data_start = 0, data_end = 0;
     if (fits_get_hduaddrll(file.get(), &header_start, &data_start, &data_end, &status) != 0)
-        return refused("corrupt or truncated: " + library_text(status));
+        return refusal("corrupt or truncated: " + library_text(status));
     const std::uint64_t data_bytes = static_cast<std::uint64_t>(axes[0]) * static_cast<std::uint64_t>(axes[1]) *
-                                     static_cast<std::uint64_t>(bitpix / 8);
-    const bool compressed = fits_is_compressed_image(file.get(), &status) != 0;
-    if (!compressed && (data_start < 0 || static_cast<std::uint64_t>(data_start) + data_bytes > bytes.size()))
-        return refused("truncated: the file ends before the " + std::to_string(data_bytes) + " bytes of its data");
+                                     static_cast<std::uint64_t>(at.bitpix / 8);
+    at.compressed = fits_is_compressed_image(file.get(), &status) != 0;
+    if (!at.compressed && (data_start < 0 || static_cast<std::uint64_t>(data_start) + data_bytes > bytes.size()))
+        return refusal("truncated: the file ends before the " + std::to_string(data_bytes) + " bytes of its data");
 
-    double scale = 1.0, zero = 0.0;
     int missing = 0;
-    fits_read_key(file.get(), TDOUBLE, "BSCALE", &scale, nullptr, &missing);
+    fits_read_key(file.get(), TDOUBLE, "BSCALE", &at.scale, nullptr, &missing);
     missing = 0;
-    fits_read_key(file.get(), TDOUBLE, "BZERO", &zero, nullptr, &missing);
+    fits_read_key(file.get(), TDOUBLE, "BZERO", &at.zero, nullptr, &missing);
     fits_clear_errmsg();
-    if (!is_whole(scale) || !is_whole(zero) || scale == 0.0)
-        return refused("BSCALE and BZERO do not make integer values");
+    if (!is_whole(at.scale) || !is_whole(at.zero) || at.scale == 0.0)
+        return refusal("BSCALE and BZERO do not make integer values");
+    at.width = static_cast<std::int32_t>(axes[0]);
+    at.height = static_cast<std::int32_t>(axes[1]);
+    at.data_start = static_cast<std::uint64_t>(data_start);
+    return at;
+}
 
-    const auto width = static_cast<std::int32_t>(axes[0]);
-    const auto height = static_cast<std::int32_t>(axes[1]);
-    raster.prefault_rows(height);
+const std::string overflow = "a value after BSCALE and BZERO does not fit a 32-bit signed integer";
+
+// The rows through cfitsio, which scales in double precision.
+FrameRead read_through_library(File& file, const Located& at, image::Raster& raster) {
+    int& status = file.status();
     LONGLONG first[9] = {1, 1, 1, 1, 1, 1, 1, 1, 1};
-    for (std::int32_t stored = 1; stored <= height; ++stored) {
+    for (std::int32_t stored = 1; stored <= at.height; ++stored) {
         first[1] = stored;
         int any_null = 0;
         // The first stored row is displayed at the bottom.
-        if (fits_read_pixll(file.get(), TINT, first, width, nullptr, raster.row(height - stored + 1).data(),
+        if (fits_read_pixll(file.get(), TINT, first, at.width, nullptr, raster.row(at.height - stored + 1).data(),
                             &any_null, &status) != 0) {
             if (status == NUM_OVERFLOW) {
                 fits_clear_errmsg();
-                return refused("a value after BSCALE and BZERO does not fit a 32-bit signed integer");
+                return refused(overflow);
             }
             return refused("corrupt or truncated: " + library_text(status));
         }
     }
-    return FrameRead{width, height, {}};
+    return FrameRead{at.width, at.height, {}};
+}
+
+// Scales small and whole enough that every product and sum is exact in a
+// double: integer arithmetic then gives cfitsio's values to the bit.
+bool exact_in_integers(const Located& at) {
+    constexpr double most_scale = 2147483648.0, most_zero = 1099511627776.0;
+    if (at.compressed || std::fabs(at.zero) > most_zero) return false;
+    return at.bitpix == 32 ? at.scale == 1.0 : std::fabs(at.scale) <= most_scale;
+}
+
+Sample stored_kind(int bitpix) { return bitpix == 8 ? Sample::u8 : bitpix == 16 ? Sample::s16 : Sample::s32; }
+
+// The rows straight from the bytes of an uncompressed image.
+FrameRead read_data(std::span<const unsigned char> bytes, const Located& at, image::Raster& raster) {
+    const Sample kind = stored_kind(at.bitpix);
+    const std::size_t row_bytes = static_cast<std::size_t>(at.width) * sample_bytes(kind);
+    const auto scale = static_cast<std::int64_t>(at.scale);
+    const auto zero = static_cast<std::int64_t>(at.zero);
+    // Stored samples of 8 and 16 bits lie within +-2^16: with scale 1 and a
+    // moderate zero no value can leave 32 bits, and the vectors do the sum.
+    const bool plain = scale == 1 && ((at.bitpix != 32 && zero > INT32_MIN + 65536 && zero < INT32_MAX - 65536) ||
+                                      (at.bitpix == 32 && zero == 0));
+    const unsigned char* from = bytes.data() + at.data_start;
+    for (std::int32_t stored = 1; stored <= at.height; ++stored, from += row_bytes) {
+        // The first stored row is displayed at the bottom.
+        std::int32_t* row = raster.row(at.height - stored + 1).data();
+        widen_samples(from, row, static_cast<std::size_t>(at.width), kind, swap_for(true),
+                      plain ? static_cast<std::int32_t>(zero) : 0);
+        if (plain) continue;
+        for (std::int32_t x = 0; x < at.width; ++x) {
+            const std::int64_t value = row[x] * scale + zero;
+            if (value < INT32_MIN || value > INT32_MAX) return refused(overflow);
+            row[x] = static_cast<std::int32_t>(value);
+        }
+    }
+    return FrameRead{at.width, at.height, {}};
+}
+
+// Bytes of the primary header, through the record of its END card; 0 when
+// there is no such card.
+std::size_t primary_header_bytes(std::span<const unsigned char> bytes) {
+    constexpr std::size_t card = 80;
+    for (std::size_t at = 0; at + card <= bytes.size(); at += card)
+        if (std::memcmp(bytes.data() + at, "END     ", 8) == 0) return (at / record + 1) * record;
+    return 0;
+}
+
+}  // namespace
+
+FrameRead read_fits(std::span<const unsigned char> bytes, image::Raster& raster) {
+    // cfitsio would open a gzip or zip stream too, and decompress it.
+    if (detect(bytes.first(std::min<std::size_t>(bytes.size(), 16))) != Format::fits)
+        return refused("not a FITS file (it does not begin with SIMPLE  =)");
+    // The usual frame, an image in the primary HDU, needs no copy of its
+    // data for cfitsio: it is given the header alone, and the data is read
+    // here. Anything else, or any doubt, and cfitsio is given the whole file.
+    if (const std::size_t header = primary_header_bytes(bytes); header != 0 && header <= bytes.size()) {
+        File file(bytes.first(header), bytes.size());
+        const Located at = locate(file, bytes);
+        if (at.refusal.empty() && at.hdu == 1 && at.data_start == header && exact_in_integers(at)) {
+            raster.prefault_rows(at.height);
+            return read_data(bytes, at, raster);
+        }
+    }
+    File file(bytes, bytes.size());
+    const Located at = locate(file, bytes);
+    if (!at.refusal.empty()) return refused(at.refusal);
+    raster.prefault_rows(at.height);
+    return exact_in_integers(at) ? read_data(bytes, at, raster) : read_through_library(file, at, raster);
 }
 
 }  // namespace anglerot::formats

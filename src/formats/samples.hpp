@@ -17,12 +17,15 @@ constexpr std::size_t sample_bytes(Sample kind) {
 // True when samples stored in this order must be swapped on this machine.
 constexpr bool swap_for(bool big_endian) { return big_endian != (std::endian::native == std::endian::big); }
 
-// `count` samples from `from` (any alignment) into to[0, count). `from` and
-// `to` may not overlap.
-void widen_samples(const unsigned char* from, std::int32_t* to, std::size_t count, Sample kind, bool swap);
+// `count` samples from `from` (any alignment) into to[0, count), `offset`
+// added to each; the caller knows no sum leaves 32 bits. `from` and `to` may
+// not overlap.
+void widen_samples(const unsigned char* from, std::int32_t* to, std::size_t count, Sample kind, bool swap,
+                   std::int32_t offset = 0);
 
 // The same without the machine's vector instructions (and what they are
 // checked against).
-void widen_samples_scalar(const unsigned char* from, std::int32_t* to, std::size_t count, Sample kind, bool swap);
+void widen_samples_scalar(const unsigned char* from, std::int32_t* to, std::size_t count, Sample kind, bool swap,
+                          std::int32_t offset = 0);
 
 }  // namespace anglerot::formats
