@@ -93,7 +93,8 @@ bool with_libdeflate(const Png& png, Raster& raster, Bytes& inflated, libdeflate
         unsigned char* row = &inflated[y * stride + 1];
         const unsigned char* prior = y == 0 ? zeros.data() : row - stride;
         if (!unfilter(row[-1], row, prior, png.row_bytes(), png.depth / 8)) return false;
-        formats::widen_samples(row, raster.row(static_cast<int>(y + 1)).data(), png.width, kind, formats::swap_for(true));
+        formats::widen_samples(row, raster.row(static_cast<int>(y + 1)).data(), png.width, kind,
+                               formats::swap_for(true));
     }
     return true;
 }

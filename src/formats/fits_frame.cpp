@@ -103,7 +103,8 @@ Located refusal(std::string why) { return Located{std::move(why)}; }
 
 // Everything cfitsio tells from the headers, and every refusal it leads to.
 Located locate(File& file, std::span<const unsigned char> bytes) {
-    if (file.system_error() != 0) return refusal(std::string("no memory for the frame: ") + std::strerror(file.system_error()));
+    if (file.system_error() != 0)
+        return refusal(std::string("no memory for the frame: ") + std::strerror(file.system_error()));
     int& status = file.status();
     if (status != 0) return refusal("corrupt or truncated: " + library_text(status));
 
@@ -126,7 +127,8 @@ Located locate(File& file, std::span<const unsigned char> bytes) {
         return refusal("corrupt or truncated: " + library_text(status));
     if (naxis == 1) return refusal("one-dimensional data: a frame has rows and columns");
     for (int i = 2; i < naxis && i < 9; ++i)
-        if (axes[i] != 1) return refusal("data of " + std::to_string(naxis) + " axes (a cube): only 2-D frames are read");
+        if (axes[i] != 1)
+            return refusal("data of " + std::to_string(naxis) + " axes (a cube): only 2-D frames are read");
     if (naxis > 9) return refusal("data of " + std::to_string(naxis) + " axes (a cube): only 2-D frames are read");
     if (at.bitpix < 0) return refusal("floating-point data (BITPIX " + std::to_string(at.bitpix) + ") is not read");
     if (at.bitpix != 8 && at.bitpix != 16 && at.bitpix != 32)

@@ -162,7 +162,8 @@ public:
         if (TIFFNumberOfStrips(tif_) < count) return {};
         std::vector<const unsigned char*> starts(count);
         for (std::uint32_t s = 0; s < count; ++s) {
-            const std::uint64_t rows = std::min<std::uint64_t>(rows_per_strip, l_.height - std::uint64_t{s} * rows_per_strip);
+            const std::uint64_t rows =
+                std::min<std::uint64_t>(rows_per_strip, l_.height - std::uint64_t{s} * rows_per_strip);
             if ((starts[s] = start(s, rows * l_.width * sample_bytes(kind_))) == nullptr) return {};
         }
         return starts;
@@ -203,7 +204,8 @@ private:
 };
 
 // Nothing when the strips were not read here; else the refusal, empty when read.
-std::optional<std::string> read_plain_strips(TIFF* tif, const Layout& l, std::span<const unsigned char> bytes, image::Raster& raster) {
+std::optional<std::string> read_plain_strips(TIFF* tif, const Layout& l, std::span<const unsigned char> bytes,
+                                             image::Raster& raster) {
     std::uint32_t rows_per_strip = 0;
     TIFFGetFieldDefaulted(tif, TIFFTAG_ROWSPERSTRIP, &rows_per_strip);
     const PlainStriles plain(tif, l, bytes);
@@ -219,7 +221,8 @@ std::optional<std::string> read_plain_strips(TIFF* tif, const Layout& l, std::sp
 }
 
 std::optional<std::string> read_plain_tiles(TIFF* tif, const Layout& l, std::span<const unsigned char> bytes,
-                                            image::Raster& raster, std::uint32_t tile_width, std::uint32_t tile_length) {
+                                            image::Raster& raster, std::uint32_t tile_width,
+                                            std::uint32_t tile_length) {
     const PlainStriles plain(tif, l, bytes);
     const std::vector<const unsigned char*> starts = plain.tiles(tile_width, tile_length);
     if (starts.empty()) return std::nullopt;
