@@ -1,6 +1,7 @@
-// Frames in several formats, each read into one raster by the batch's own
-// reader (map, decode, widen): the load alone, and the measurement as the
-// library makes it (the load, then the traced search). The files take turns
+// Frames in several formats, each loaded into one raster as the batch's
+// worker loads it: a frame read whole into fresh memory and decoded, a plain
+// grey map by the program's own reader. Timed: the load alone, and the
+// measurement as the library makes it (the load, then the traced search). The files take turns
 // round after round, so that a change of load on the machine falls on all of
 // them alike. Prints, per file, the least and the median time and their
 // ratios to the first file's.
@@ -12,9 +13,15 @@
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "analysis/fp_environment.hpp"
-#include "formats/frame_file.hpp"
+#include "formats/frame_read.hpp"
+#include "image/file_memory.hpp"
 #include "image/raster.hpp"
+#include "image/read_image.hpp"
 #include "run/search_trace.hpp"
 
 namespace {
@@ -25,6 +32,38 @@ struct Entry {
     std::vector<double> load;
     std::vector<double> whole;
 };
+
+struct Loaded {
+    int width = 0, height = 0;
+    std::string failure;
+};
+
+// Read once into fresh memory, as the worker reads a frame (and hashes it,
+// which is left out here: plain text pays it alike).
+Loaded load(const std::string& path, anglerot::image::Raster& raster) {
+    using namespace anglerot;
+    unsigned char head[16] = {};
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    struct stat st {};
+    if (fd < 0 || fstat(fd, &st) != 0) return {0, 0, "cannot be opened"};
+    const ssize_t n = pread(fd, head, sizeof head, 0);
+    if (formats::detect(std::span<const unsigned char>(head, n > 0 ? static_cast<std::size_t>(n) : 0)) ==
+        formats::Format::other) {
+        close(fd);
+        const image::ImageRead read = image::read_image(path.c_str(), raster);
+        return {read.size.width, read.size.height, read.error};
+    }
+    const auto size = static_cast<std::size_t>(st.st_size);
+    image::FileMemory memory = image::take_file_memory(size);
+    std::size_t got = 0;
+    for (ssize_t r; got < size && (r = read(fd, memory.bytes() + got, size - got)) > 0;)
+        got += static_cast<std::size_t>(r);
+    close(fd);
+    if (got != size) return {0, 0, "short read"};
+    const formats::FrameRead read =
+        formats::read_frame({reinterpret_cast<const unsigned char*>(memory.bytes()), size}, raster);
+    return {read.width, read.height, read.refusal};
+}
 
 double median(std::vector<double> v) {
     std::sort(v.begin(), v.end());
@@ -58,9 +97,9 @@ int main(int argc, char** argv) {
     for (int round = -1; round < rounds; ++round) {  // round -1 warms the caches
         for (Entry& e : entries) {
             const auto start = Clock::now();
-            const anglerot::formats::AnyRead read = anglerot::formats::read_image_file(e.path.c_str(), raster);
+            const Loaded read = load(e.path, raster);
             const auto loaded = Clock::now();
-            if (!read.ok()) {
+            if (!read.failure.empty()) {
                 std::fprintf(stderr, "%s not read: %s\n", e.path.c_str(), read.failure.c_str());
                 return 1;
             }
