@@ -97,6 +97,7 @@ struct Located {
     bool compressed = false;
     double scale = 1.0;
     double zero = 0.0;
+    bool one_group = true;  // GCOUNT 1 and PCOUNT 0, as they are when left out
 };
 
 Located refusal(std::string why) { return Located{std::move(why)}; }
@@ -154,6 +155,12 @@ Located locate(File& file, std::span<const unsigned char> bytes) {
     fits_read_key(file.get(), TDOUBLE, "BSCALE", &at.scale, nullptr, &missing);
     missing = 0;
     fits_read_key(file.get(), TDOUBLE, "BZERO", &at.zero, nullptr, &missing);
+    LONGLONG groups = 1, parameters = 0;
+    int groups_status = 0, parameters_status = 0;
+    fits_read_key(file.get(), TLONGLONG, "GCOUNT", &groups, nullptr, &groups_status);
+    fits_read_key(file.get(), TLONGLONG, "PCOUNT", &parameters, nullptr, &parameters_status);
+    at.one_group = (groups_status == KEY_NO_EXIST || (groups_status == 0 && groups == 1)) &&
+                   (parameters_status == KEY_NO_EXIST || (parameters_status == 0 && parameters == 0));
     fits_clear_errmsg();
     if (!is_whole(at.scale) || !is_whole(at.zero) || at.scale == 0.0)
         return refusal("BSCALE and BZERO do not make integer values");
@@ -185,11 +192,13 @@ FrameRead read_through_library(File& file, const Located& at, image::Raster& ras
     return FrameRead{at.width, at.height, {}};
 }
 
-// Scales small and whole enough that every product and sum is exact in a
-// double: integer arithmetic then gives cfitsio's values to the bit.
-bool exact_in_integers(const Located& at) {
+// Data read here: one group of plain samples (cfitsio refuses some other
+// counts when it reads, fuzzing found), and scales small and whole enough
+// that every product and sum is exact in a double, so that integer
+// arithmetic gives cfitsio's values to the bit.
+bool read_directly(const Located& at) {
     constexpr double most_scale = 2147483648.0, most_zero = 1099511627776.0;
-    if (at.compressed || std::fabs(at.zero) > most_zero) return false;
+    if (at.compressed || !at.one_group || std::fabs(at.zero) > most_zero) return false;
     return at.bitpix == 32 ? at.scale == 1.0 : std::fabs(at.scale) <= most_scale;
 }
 
@@ -221,6 +230,18 @@ FrameRead read_data(std::span<const unsigned char> bytes, const Located& at, ima
     return FrameRead{at.width, at.height, {}};
 }
 
+// cfitsio refuses to read some images whose headers it took (a group count
+// it reads as 0, fuzzing found): one cell asked of it first says whether it
+// will. The cell itself is not used.
+bool library_reads(File& file) {
+    LONGLONG first[9] = {1, 1, 1, 1, 1, 1, 1, 1, 1};
+    double cell = 0.0;
+    int any_null = 0, status = 0;
+    const bool reads = fits_read_pixll(file.get(), TDOUBLE, first, 1, nullptr, &cell, &any_null, &status) == 0;
+    fits_clear_errmsg();
+    return reads;
+}
+
 // Bytes of the primary header, through the record of its END card; 0 when
 // there is no such card.
 std::size_t primary_header_bytes(std::span<const unsigned char> bytes) {
@@ -232,17 +253,19 @@ std::size_t primary_header_bytes(std::span<const unsigned char> bytes) {
 
 }  // namespace
 
-FrameRead read_fits(std::span<const unsigned char> bytes, image::Raster& raster) {
+FrameRead read_fits(std::span<const unsigned char> bytes, image::Raster& raster, Samples samples) {
     // cfitsio would open a gzip or zip stream too, and decompress it.
     if (detect(bytes.first(std::min<std::size_t>(bytes.size(), 16))) != Format::fits)
         return refused("not a FITS file (it does not begin with SIMPLE  =)");
     // The usual frame, an image in the primary HDU, needs no copy of its
     // data for cfitsio: it is given the header alone, and the data is read
     // here. Anything else, or any doubt, and cfitsio is given the whole file.
-    if (const std::size_t header = primary_header_bytes(bytes); header != 0 && header <= bytes.size()) {
+    const bool direct = samples == Samples::direct_where_stored_plainly;
+    if (const std::size_t header = direct ? primary_header_bytes(bytes) : 0; header != 0 && header <= bytes.size()) {
         File file(bytes.first(header), bytes.size());
         const Located at = locate(file, bytes);
-        if (at.refusal.empty() && at.hdu == 1 && at.data_start == header && exact_in_integers(at)) {
+        if (at.refusal.empty() && at.hdu == 1 && at.data_start == header && read_directly(at) &&
+            library_reads(file)) {
             raster.prefault_rows(at.height);
             return read_data(bytes, at, raster);
         }
@@ -251,7 +274,8 @@ FrameRead read_fits(std::span<const unsigned char> bytes, image::Raster& raster)
     const Located at = locate(file, bytes);
     if (!at.refusal.empty()) return refused(at.refusal);
     raster.prefault_rows(at.height);
-    return exact_in_integers(at) ? read_data(bytes, at, raster) : read_through_library(file, at, raster);
+    if (direct && read_directly(at) && library_reads(file)) return read_data(bytes, at, raster);
+    return read_through_library(file, at, raster);
 }
 
 }  // namespace anglerot::formats

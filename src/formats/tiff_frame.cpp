@@ -241,10 +241,11 @@ std::optional<std::string> read_plain_tiles(TIFF* tif, const Layout& l, std::spa
     return std::string();
 }
 
-std::string read_strips(TIFF* tif, const Layout& l, const Source& s, image::Raster& raster) {
+std::string read_strips(TIFF* tif, const Layout& l, const Source& s, image::Raster& raster, Samples samples) {
     if (TIFFScanlineSize64(tif) > static_cast<std::uint64_t>(l.width) * 4)
         return "corrupt: rows longer than their pixels";
-    if (std::optional<std::string> plain = read_plain_strips(tif, l, s.bytes, raster)) return *plain;
+    if (samples == Samples::direct_where_stored_plainly)
+        if (std::optional<std::string> plain = read_plain_strips(tif, l, s.bytes, raster)) return *plain;
     for (std::uint32_t y = 0; y < l.height; ++y) {
         auto row = raster.row(raster_row(l, y));
         if (TIFFReadScanline(tif, row.data(), y, 0) < 0) return library_failure(s);
@@ -253,7 +254,7 @@ std::string read_strips(TIFF* tif, const Layout& l, const Source& s, image::Rast
     return {};
 }
 
-std::string read_tiles(TIFF* tif, const Layout& l, const Source& s, image::Raster& raster) {
+std::string read_tiles(TIFF* tif, const Layout& l, const Source& s, image::Raster& raster, Samples samples) {
     std::uint32_t tile_width = 0, tile_length = 0;
     TIFFGetField(tif, TIFFTAG_TILEWIDTH, &tile_width);
     TIFFGetField(tif, TIFFTAG_TILELENGTH, &tile_length);
@@ -262,8 +263,9 @@ std::string read_tiles(TIFF* tif, const Layout& l, const Source& s, image::Raste
     if (tile_width == 0 || tile_length == 0 || tile_width > 4096 || tile_length > 4096 ||
         TIFFTileSize64(tif) != bytes)
         return "corrupt: tiles of an unusable size";
-    if (std::optional<std::string> plain = read_plain_tiles(tif, l, s.bytes, raster, tile_width, tile_length))
-        return *plain;
+    if (samples == Samples::direct_where_stored_plainly)
+        if (std::optional<std::string> plain = read_plain_tiles(tif, l, s.bytes, raster, tile_width, tile_length))
+            return *plain;
     std::vector<unsigned char> tile(bytes);
     const std::size_t sample = l.bits / 8;
     for (std::uint32_t ty = 0; ty < l.height; ty += tile_length) {
@@ -287,7 +289,7 @@ std::string read_tiles(TIFF* tif, const Layout& l, const Source& s, image::Raste
 
 }  // namespace
 
-FrameRead read_tiff(std::span<const unsigned char> bytes, image::Raster& raster) {
+FrameRead read_tiff(std::span<const unsigned char> bytes, image::Raster& raster, Samples samples) {
     Source source{bytes, 0, {}};
     std::unique_ptr<TIFFOpenOptions, Closer> options(TIFFOpenOptionsAlloc());
     if (!options) return refused("TIFF decoder could not be made (out of memory)");
@@ -302,8 +304,8 @@ FrameRead read_tiff(std::span<const unsigned char> bytes, image::Raster& raster)
     Layout layout;
     if (std::string why = layout_refusal(tif.get(), layout); !why.empty()) return refused(why);
     raster.prefault_rows(static_cast<int>(layout.height));
-    std::string failed = TIFFIsTiled(tif.get()) ? read_tiles(tif.get(), layout, source, raster)
-                                                : read_strips(tif.get(), layout, source, raster);
+    std::string failed = TIFFIsTiled(tif.get()) ? read_tiles(tif.get(), layout, source, raster, samples)
+                                                : read_strips(tif.get(), layout, source, raster, samples);
     if (!failed.empty()) return refused(failed);
     return FrameRead{static_cast<std::int32_t>(layout.width), static_cast<std::int32_t>(layout.height), {}};
 }

@@ -55,6 +55,11 @@ header = b"".join(card(c) for c in ["SIMPLE  = T", "BITPIX  = 16", "NAXIS   = 2"
 open(f"{out}/huge.fits", "wb").write(header.ljust(2880, b" "))
 header = b"".join(card(c) for c in ["SIMPLE  = T", "BITPIX  = -7", "NAXIS   = 2", "NAXIS1  = 5", "NAXIS2  = 5", "END"])
 open(f"{out}/bitpix-negative.fits", "wb").write(header.ljust(2880, b" "))
+# An image extension of no groups (GCOUNT 0), its data there all the same: cfitsio refuses to read it.
+primary = b"".join(card(c) for c in ["SIMPLE  = T", "BITPIX  = 8", "NAXIS   = 0", "EXTEND  = T", "END"])
+extension = b"".join(card(c) for c in ["XTENSION= 'IMAGE   '", "BITPIX  = 16", "NAXIS   = 2", "NAXIS1  = 24",
+                                       "NAXIS2  = 16", "PCOUNT  = 0", "GCOUNT  = 0", "END"])
+open(f"{out}/no-groups.fits", "wb").write(primary.ljust(2880, b" ") + extension.ljust(2880, b" ") + bytes(2880))
 
 def chunk(kind, data):
     return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
@@ -127,6 +132,7 @@ bscale-huge.fits|Frame not read (FITS): a value after BSCALE and BZERO does not 
 cut.fits|Frame not read (FITS): truncated: the file ends before the 4800 bytes of its data
 huge.fits|Frame not read (FITS): image of 1000000000 x 1000000000 pixels exceeds the capacity of 2200 x 2200
 bitpix-negative.fits|Frame not read (FITS): *
+no-groups.fits|Frame not read (FITS): corrupt or truncated: bad first row number*
 huge.png|Frame not read (PNG): image of 65535 x 65535 pixels exceeds the capacity of 2200 x 2200
 huge.tif|Frame not read (TIFF): image of 100000 x 100000 pixels exceeds the capacity of 2200 x 2200
 TABLE
