@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <span>
+#include <string>
 
 #include "formats/frame_read.hpp"
 #include "image/raster.hpp"
@@ -64,7 +65,11 @@ void fuzz_direct_against_library(Reader reader, const std::uint8_t* data, std::s
     const std::span<const unsigned char> bytes(data, size);
     const formats::FrameRead read = reader(bytes, mine, formats::Samples::direct_where_stored_plainly);
     const formats::FrameRead other = reader(bytes, library, formats::Samples::library_only);
-    frame_check(read.refusal == other.refusal, "a refusal other than the library's");
+    // cfitsio's own words for one file can change from its first reading in a
+    // process to the next (its state, not ours): those are compared by their kind.
+    const std::string library_words = "corrupt or truncated: ";
+    const bool both_library = read.refusal.starts_with(library_words) && other.refusal.starts_with(library_words);
+    frame_check(both_library || read.refusal == other.refusal, "a refusal other than the library's");
     if (!read.ok()) return;
     frame_check(read.width == other.width && read.height == other.height, "a size other than the library's");
     for (int y = 1; y <= read.height; ++y)

@@ -100,56 +100,61 @@ struct Located {
     bool one_group = true;  // GCOUNT 1 and PCOUNT 0, as they are when left out
 };
 
-Located refusal(std::string why) { return Located{std::move(why)}; }
+// Refused with the HDU reached (0 before the first).
+Located refusal(const Located& at, std::string why) {
+    Located refused{std::move(why)};
+    refused.hdu = at.hdu;
+    return refused;
+}
 
 // Everything cfitsio tells from the headers, and every refusal it leads to.
 Located locate(File& file, std::span<const unsigned char> bytes) {
+    Located at;
     if (file.system_error() != 0)
-        return refusal(std::string("no memory for the frame: ") + std::strerror(file.system_error()));
+        return refusal(at, std::string("no memory for the frame: ") + std::strerror(file.system_error()));
     int& status = file.status();
-    if (status != 0) return refusal("corrupt or truncated: " + library_text(status));
+    if (status != 0) return refusal(at, "corrupt or truncated: " + library_text(status));
 
     // The first HDU with image data; an empty primary HDU often heads an extension that holds it.
-    Located at;
     int naxis = 0;
     for (at.hdu = 1;; ++at.hdu) {
         int type = 0;
         if (fits_movabs_hdu(file.get(), at.hdu, &type, &status) != 0) {
-            if (status == END_OF_FILE) return refusal("no HDU holds image data (every HDU is empty)");
-            return refusal("corrupt or truncated: " + library_text(status));
+            if (status == END_OF_FILE) return refusal(at, "no HDU holds image data (every HDU is empty)");
+            return refusal(at, "corrupt or truncated: " + library_text(status));
         }
         if (type != IMAGE_HDU) continue;
         if (fits_get_img_dim(file.get(), &naxis, &status) != 0)
-            return refusal("corrupt or truncated: " + library_text(status));
+            return refusal(at, "corrupt or truncated: " + library_text(status));
         if (naxis > 0) break;
     }
     LONGLONG axes[9] = {};
     if (fits_get_img_paramll(file.get(), 9, &at.bitpix, &naxis, axes, &status) != 0)
-        return refusal("corrupt or truncated: " + library_text(status));
-    if (naxis == 1) return refusal("one-dimensional data: a frame has rows and columns");
+        return refusal(at, "corrupt or truncated: " + library_text(status));
+    if (naxis == 1) return refusal(at, "one-dimensional data: a frame has rows and columns");
     for (int i = 2; i < naxis && i < 9; ++i)
         if (axes[i] != 1)
-            return refusal("data of " + std::to_string(naxis) + " axes (a cube): only 2-D frames are read");
-    if (naxis > 9) return refusal("data of " + std::to_string(naxis) + " axes (a cube): only 2-D frames are read");
-    if (at.bitpix < 0) return refusal("floating-point data (BITPIX " + std::to_string(at.bitpix) + ") is not read");
+            return refusal(at, "data of " + std::to_string(naxis) + " axes (a cube): only 2-D frames are read");
+    if (naxis > 9) return refusal(at, "data of " + std::to_string(naxis) + " axes (a cube): only 2-D frames are read");
+    if (at.bitpix < 0) return refusal(at, "floating-point data (BITPIX " + std::to_string(at.bitpix) + ") is not read");
     if (at.bitpix != 8 && at.bitpix != 16 && at.bitpix != 32)
-        return refusal("BITPIX " + std::to_string(at.bitpix) + " is not read (8, 16 and 32 are)");
-    if (axes[0] < 0 || axes[1] < 0) return refusal("negative axis length");
+        return refusal(at, "BITPIX " + std::to_string(at.bitpix) + " is not read (8, 16 and 32 are)");
+    if (axes[0] < 0 || axes[1] < 0) return refusal(at, "negative axis length");
     if (std::string why = size_refusal(static_cast<std::uint64_t>(axes[0]), static_cast<std::uint64_t>(axes[1]));
         !why.empty())
-        return refusal(why);
+        return refusal(at, why);
 
     // cfitsio reads past the end of a file as if blank; the file must hold
     // the data (its padding to 2880 bytes may be missing). A tile-compressed
     // image's table is checked by cfitsio as it decompresses.
     LONGLONG header_start = 0, data_start = 0, data_end = 0;
     if (fits_get_hduaddrll(file.get(), &header_start, &data_start, &data_end, &status) != 0)
-        return refusal("corrupt or truncated: " + library_text(status));
+        return refusal(at, "corrupt or truncated: " + library_text(status));
     const std::uint64_t data_bytes = static_cast<std::uint64_t>(axes[0]) * static_cast<std::uint64_t>(axes[1]) *
                                      static_cast<std::uint64_t>(at.bitpix / 8);
     at.compressed = fits_is_compressed_image(file.get(), &status) != 0;
     if (!at.compressed && (data_start < 0 || static_cast<std::uint64_t>(data_start) + data_bytes > bytes.size()))
-        return refusal("truncated: the file ends before the " + std::to_string(data_bytes) + " bytes of its data");
+        return refusal(at, "truncated: the file ends before the " + std::to_string(data_bytes) + " bytes of its data");
 
     int missing = 0;
     fits_read_key(file.get(), TDOUBLE, "BSCALE", &at.scale, nullptr, &missing);
@@ -163,7 +168,7 @@ Located locate(File& file, std::span<const unsigned char> bytes) {
                    (parameters_status == KEY_NO_EXIST || (parameters_status == 0 && parameters == 0));
     fits_clear_errmsg();
     if (!is_whole(at.scale) || !is_whole(at.zero) || at.scale == 0.0)
-        return refusal("BSCALE and BZERO do not make integer values");
+        return refusal(at, "BSCALE and BZERO do not make integer values");
     at.width = static_cast<std::int32_t>(axes[0]);
     at.height = static_cast<std::int32_t>(axes[1]);
     at.data_start = static_cast<std::uint64_t>(data_start);
@@ -242,12 +247,21 @@ bool library_reads(File& file) {
     return reads;
 }
 
-// Bytes of the primary header, through the record of its END card; 0 when
-// there is no such card.
+// Bytes of the primary header, through the record of its END card, when it
+// is plain text ending in a plain END card and its third card gives NAXIS
+// other than 0 (an image may be there); 0 otherwise: cfitsio is then given
+// the whole file at once, as running it twice on one frame can change the
+// words of its refusals.
 std::size_t primary_header_bytes(std::span<const unsigned char> bytes) {
     constexpr std::size_t card = 80;
-    for (std::size_t at = 0; at + card <= bytes.size(); at += card)
-        if (std::memcmp(bytes.data() + at, "END     ", 8) == 0) return (at / record + 1) * record;
+    if (bytes.size() < 3 * card || std::memcmp(bytes.data() + 2 * card, "NAXIS   = ", 10) != 0) return 0;
+    const std::string naxis(bytes.begin() + 2 * card + 10, bytes.begin() + 3 * card);
+    if (naxis.find_first_not_of(' ') == std::string::npos || naxis[naxis.find_first_not_of(' ')] == '0') return 0;
+    for (std::size_t at = 0; at + card <= bytes.size(); at += card) {
+        const unsigned char* c = bytes.data() + at;
+        if (std::any_of(c, c + card, [](unsigned char b) { return b < 0x20 || b > 0x7E; })) return 0;
+        if (std::memcmp(c, "END", 3) == 0) return std::memcmp(c, "END     ", 8) == 0 ? (at / record + 1) * record : 0;
+    }
     return 0;
 }
 
@@ -264,6 +278,8 @@ FrameRead read_fits(std::span<const unsigned char> bytes, image::Raster& raster,
     if (const std::size_t header = direct ? primary_header_bytes(bytes) : 0; header != 0 && header <= bytes.size()) {
         File file(bytes.first(header), bytes.size());
         const Located at = locate(file, bytes);
+        // Refused from the primary header alone: as the whole file would be.
+        if (!at.refusal.empty() && at.hdu <= 1) return refused(at.refusal);
         if (at.refusal.empty() && at.hdu == 1 && at.data_start == header && read_directly(at) &&
             library_reads(file)) {
             raster.prefault_rows(at.height);
