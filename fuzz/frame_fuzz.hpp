@@ -73,7 +73,8 @@ void fuzz_direct_against_library(Reader reader, const std::uint8_t* data, std::s
     if (!read.ok()) return;
     frame_check(read.width == other.width && read.height == other.height, "a size other than the library's");
     for (int y = 1; y <= read.height; ++y)
-        for (int x = 1; x <= read.width; ++x) frame_check(mine.at(x, y) == library.at(x, y), "a value other than the library's");
+        for (int x = 1; x <= read.width; ++x)
+            frame_check(mine.at(x, y) == library.at(x, y), "a value other than the library's");
 }
 
 }  // namespace anglerot::fuzzing
