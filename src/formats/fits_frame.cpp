@@ -98,6 +98,7 @@ struct Located {
     double scale = 1.0;
     double zero = 0.0;
     bool one_group = true;  // GCOUNT 1 and PCOUNT 0, as they are when left out
+    bool scale_as_library = false;  // cfitsio scales by these very BSCALE and BZERO
 };
 
 // Refused with the HDU reached (0 before the first).
@@ -166,6 +167,10 @@ Located locate(File& file, std::span<const unsigned char> bytes) {
     fits_read_key(file.get(), TLONGLONG, "PCOUNT", &parameters, nullptr, &parameters_status);
     at.one_group = (groups_status == KEY_NO_EXIST || (groups_status == 0 && groups == 1)) &&
                    (parameters_status == KEY_NO_EXIST || (parameters_status == 0 && parameters == 0));
+    // cfitsio takes its scale from the header as it parses it, which need not
+    // be what a keyword read finds in a damaged header (fuzzing found one).
+    const tcolumn* column = file.get()->Fptr != nullptr ? file.get()->Fptr->tableptr : nullptr;
+    at.scale_as_library = column != nullptr && column->tscale == at.scale && column->tzero == at.zero;
     fits_clear_errmsg();
     if (!is_whole(at.scale) || !is_whole(at.zero) || at.scale == 0.0)
         return refusal(at, "BSCALE and BZERO do not make integer values");
@@ -203,7 +208,7 @@ FrameRead read_through_library(File& file, const Located& at, image::Raster& ras
 // arithmetic gives cfitsio's values to the bit.
 bool read_directly(const Located& at) {
     constexpr double most_scale = 2147483648.0, most_zero = 1099511627776.0;
-    if (at.compressed || !at.one_group || std::fabs(at.zero) > most_zero) return false;
+    if (at.compressed || !at.one_group || !at.scale_as_library || std::fabs(at.zero) > most_zero) return false;
     return at.bitpix == 32 ? at.scale == 1.0 : std::fabs(at.scale) <= most_scale;
 }
 
