@@ -169,8 +169,10 @@ Located locate(File& file, std::span<const unsigned char> bytes) {
                    (parameters_status == KEY_NO_EXIST || (parameters_status == 0 && parameters == 0));
     // cfitsio takes its scale from the header as it parses it, which need not
     // be what a keyword read finds in a damaged header (fuzzing found one).
-    const tcolumn* column = file.get()->Fptr != nullptr ? file.get()->Fptr->tableptr : nullptr;
-    at.scale_as_library = column != nullptr && column->tscale == at.scale && column->tzero == at.zero;
+    // It keeps an image as a table of two columns, the pixels the second.
+    const FITSfile* parsed = file.get()->Fptr;
+    const tcolumn* pixels = parsed != nullptr && parsed->tfield == 2 ? parsed->tableptr + 1 : nullptr;
+    at.scale_as_library = pixels != nullptr && pixels->tscale == at.scale && pixels->tzero == at.zero;
     fits_clear_errmsg();
     if (!is_whole(at.scale) || !is_whole(at.zero) || at.scale == 0.0)
         return refusal(at, "BSCALE and BZERO do not make integer values");
