@@ -6,7 +6,10 @@
 # measured by anglerot-batch --jobs 1 over N links to it, all timed by
 # bench/batch_cost.cpp taking turns; the ratios compare each format with the
 # plain text of the same run (wall time and CPU time with the children). Every
-# row must equal the plain text's row, or the script fails.
+# row must equal the plain text's row, or the script fails. Then the load
+# alone of each (bench/frame_load.cpp, taking turns likewise) and the peak
+# resident memory of one batch run over each.
+# Run it pinned to one core where it can be: taskset -c 1 bench/frame_formats.sh ...
 # Usage: bench/frame_formats.sh [build dir] [rounds] [frames per run]
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -70,4 +73,13 @@ awk '
         n, wall[n], wall[n] / wall["plain"], wmed[n], wmed[n] / wmed["plain"], total[n], total[n] / total["plain"]
     }
   }' "$work/times"
+loads=()
+for f in "${formats[@]}"; do loads+=("${f%%=*}=$work/${f#*=}"); done
+"$build/bench/frame_load" $((rounds * 4)) "${loads[@]}"
+for f in "${formats[@]}"; do
+  name=${f%%=*}
+  # The largest process of the run (the batch or its worker), in kB.
+  /usr/bin/time -f "%M" -o "$work/rss" "$batch" --jobs 1 "$work/$name" >/dev/null
+  printf '%-13s peak resident memory %7d kB\n' "$name" "$(cat "$work/rss")"
+done
 echo "load average after timing: $(cut -d' ' -f1-3 /proc/loadavg)"

@@ -1,4 +1,5 @@
-// The reader of FITS files, through cfitsio, on arbitrary bytes.
+// The reader of FITS files on arbitrary bytes: uncompressed data read
+// directly, and checked against cfitsio reading it.
 //
 // Tile-compressed images are left out: cfitsio's tile decompressors fault on
 // hostile tiles (a read past the tile in the Rice decoder, a leak), which is
@@ -12,6 +13,6 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     constexpr std::string_view compressed = "ZIMAGE";
     if (std::search(data, data + size, compressed.begin(), compressed.end()) != data + size) return 0;
-    anglerot::fuzzing::fuzz_frame_reader(anglerot::formats::read_fits, data, size);
+    anglerot::fuzzing::fuzz_direct_against_library(anglerot::formats::read_fits, data, size);
     return 0;
 }

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <span>
+#include <string>
 
 #include "formats/frame_read.hpp"
 #include "image/raster.hpp"
@@ -45,6 +46,35 @@ void fuzz_frame_reader(Reader reader, const std::uint8_t* data, std::size_t size
     frame_check(again.ok() && again.width == read.width && again.height == read.height, "read differently twice");
     for (int y = 1; y <= read.height; ++y)
         for (int x = 1; x <= read.width; ++x) frame_check(first.at(x, y) == second.at(x, y), "a value read differently twice");
+}
+
+// A reader that takes plainly stored samples straight from the bytes, checked
+// as above and then against its library reading every sample: the same frame
+// to the last cell, or the same refusal word for word.
+template <typename Reader>
+void fuzz_direct_against_library(Reader reader, const std::uint8_t* data, std::size_t size) {
+    const auto direct = [&](std::span<const unsigned char> b, image::Raster& r) {
+        return reader(b, r, formats::Samples::direct_where_stored_plainly);
+    };
+    fuzz_frame_reader(direct, data, size);
+    static image::Raster mine;
+    static image::Raster library;
+    frame_check(mine.reserved() && library.reserved(), "no memory for the rasters");
+    mine.clear();
+    library.clear();
+    const std::span<const unsigned char> bytes(data, size);
+    const formats::FrameRead read = reader(bytes, mine, formats::Samples::direct_where_stored_plainly);
+    const formats::FrameRead other = reader(bytes, library, formats::Samples::library_only);
+    // cfitsio's own words for one file can change from its first reading in a
+    // process to the next (its state, not ours): those are compared by their kind.
+    const std::string library_words = "corrupt or truncated: ";
+    const bool both_library = read.refusal.starts_with(library_words) && other.refusal.starts_with(library_words);
+    frame_check(both_library || read.refusal == other.refusal, "a refusal other than the library's");
+    if (!read.ok()) return;
+    frame_check(read.width == other.width && read.height == other.height, "a size other than the library's");
+    for (int y = 1; y <= read.height; ++y)
+        for (int x = 1; x <= read.width; ++x)
+            frame_check(mine.at(x, y) == library.at(x, y), "a value other than the library's");
 }
 
 }  // namespace anglerot::fuzzing

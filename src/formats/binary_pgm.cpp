@@ -3,6 +3,7 @@
 
 #include "formats/frame_read.hpp"
 #include "formats/limits.hpp"
+#include "formats/samples.hpp"
 
 namespace anglerot::formats {
 
@@ -74,14 +75,10 @@ FrameRead read_binary_pgm(std::span<const unsigned char> bytes, image::Raster& r
     }
     raster.prefault_rows(static_cast<int>(height));
     const unsigned char* from = bytes.data() + header.offset();
-    for (std::uint32_t y = 1; y <= height; ++y, from += row_bytes) {
-        auto row = raster.row(static_cast<int>(y));
-        if (sample == 1) {
-            for (std::uint32_t x = 0; x < width; ++x) row[x] = from[x];
-        } else {
-            for (std::uint32_t x = 0; x < width; ++x) row[x] = (from[2 * x] << 8) | from[2 * x + 1];
-        }
-    }
+    // 16-bit samples are stored most significant byte first.
+    const Sample kind = sample == 1 ? Sample::u8 : Sample::u16;
+    for (std::uint32_t y = 1; y <= height; ++y, from += row_bytes)
+        widen_samples(from, raster.row(static_cast<int>(y)).data(), width, kind, swap_for(true));
     return FrameRead{static_cast<std::int32_t>(width), static_cast<std::int32_t>(height), {}};
 }
 

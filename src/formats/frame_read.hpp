@@ -38,7 +38,14 @@ FrameRead read_frame(std::span<const unsigned char> bytes, image::Raster& raster
 // One reader per format, for callers (and fuzzers) that know it already.
 FrameRead read_binary_pgm(std::span<const unsigned char> bytes, image::Raster& raster);
 FrameRead read_png(std::span<const unsigned char> bytes, image::Raster& raster);
-FrameRead read_tiff(std::span<const unsigned char> bytes, image::Raster& raster);
-FrameRead read_fits(std::span<const unsigned char> bytes, image::Raster& raster);
+
+// Whether TIFF and FITS samples stored plainly may be taken straight from
+// the bytes (as read_frame does), or are all left to the format's library:
+// the two must give the same frame or the same refusal, and the fuzzers check it.
+enum class Samples { direct_where_stored_plainly, library_only };
+FrameRead read_tiff(std::span<const unsigned char> bytes, image::Raster& raster,
+                    Samples samples = Samples::direct_where_stored_plainly);
+FrameRead read_fits(std::span<const unsigned char> bytes, image::Raster& raster,
+                    Samples samples = Samples::direct_where_stored_plainly);
 
 }  // namespace anglerot::formats

@@ -5,10 +5,12 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "formats/frame_read.hpp"
 #include "formats/limits.hpp"
+#include "formats/samples.hpp"
 #include "formats/widen.hpp"
 
 namespace anglerot::formats {
@@ -72,20 +74,25 @@ struct Layout {
     bool mirror_columns = false;
 };
 
+// A row of cells as the frame shows it. False when an unsigned 32-bit value
+// does not fit a signed cell.
+bool finish_row(std::span<std::int32_t> row, std::int32_t width, const Layout& l) {
+    // Unsigned 32-bit samples past 2^31 - 1 turn negative here, and only those.
+    if (l.bits == 32 && !l.is_signed)
+        for (std::int32_t x = 0; x < width; ++x)
+            if (row[static_cast<std::size_t>(x)] < 0) return false;
+    if (l.mirror_columns) std::reverse(row.begin(), row.begin() + width);
+    return true;
+}
+
 // Samples of one stored row, already at the start of the raster row, to cells.
-// False when an unsigned 32-bit value does not fit a signed cell.
 bool widen(std::span<std::int32_t> row, std::int32_t width, const Layout& l) {
     if (l.bits == 8) {
         l.is_signed ? widen_in_place<std::int8_t>(row, width) : widen_in_place<std::uint8_t>(row, width);
     } else if (l.bits == 16) {
         l.is_signed ? widen_in_place<std::int16_t>(row, width) : widen_in_place<std::uint16_t>(row, width);
-    } else if (!l.is_signed) {
-        // Unsigned 32-bit samples past 2^31 - 1 turn negative here, and only those.
-        for (std::int32_t x = 0; x < width; ++x)
-            if (row[static_cast<std::size_t>(x)] < 0) return false;
     }
-    if (l.mirror_columns) std::reverse(row.begin(), row.begin() + width);
-    return true;
+    return finish_row(row, width, l);
 }
 
 std::string layout_refusal(TIFF* tif, Layout& l) {
@@ -132,9 +139,113 @@ const std::string overflow = "a value exceeds 2147483647, the largest a cell hol
 
 std::string library_failure(const Source& s) { return "corrupt or truncated: " + s.error; }
 
-std::string read_strips(TIFF* tif, const Layout& l, const Source& s, image::Raster& raster) {
+// Strips or tiles stored as they are (no compression, bits in their usual
+// order) are read here straight from the file's bytes, the samples widened
+// and swapped on the way. Each must lie wholly in the file and hold all its
+// samples; else libtiff reads them all, and says what is wrong.
+class PlainStriles {
+public:
+    PlainStriles(TIFF* tif, const Layout& l, std::span<const unsigned char> bytes) : tif_(tif), l_(l), bytes_(bytes) {
+        std::uint16_t compression = 0, fill = FILLORDER_MSB2LSB;
+        TIFFGetFieldDefaulted(tif, TIFFTAG_COMPRESSION, &compression);
+        TIFFGetFieldDefaulted(tif, TIFFTAG_FILLORDER, &fill);
+        usable_ = compression == COMPRESSION_NONE && fill == FILLORDER_MSB2LSB;
+        kind_ = l.bits == 8 ? (l.is_signed ? Sample::s8 : Sample::u8)
+              : l.bits == 16 ? (l.is_signed ? Sample::s16 : Sample::u16) : Sample::s32;
+        swap_ = TIFFIsByteSwapped(tif) != 0;
+    }
+
+    // Each strip's start, or empty when a strip is not read here.
+    std::vector<const unsigned char*> strips(std::uint32_t rows_per_strip) const {
+        if (!usable_ || rows_per_strip == 0) return {};
+        const std::uint32_t count = (l_.height - 1) / rows_per_strip + 1;
+        if (TIFFNumberOfStrips(tif_) < count) return {};
+        std::vector<const unsigned char*> starts(count);
+        for (std::uint32_t s = 0; s < count; ++s) {
+            const std::uint64_t rows =
+                std::min<std::uint64_t>(rows_per_strip, l_.height - std::uint64_t{s} * rows_per_strip);
+            if ((starts[s] = start(s, rows * l_.width * sample_bytes(kind_))) == nullptr) return {};
+        }
+        return starts;
+    }
+    // Each tile's start, row of tiles by row, or empty when a tile is not read here.
+    std::vector<const unsigned char*> tiles(std::uint32_t width, std::uint32_t length) const {
+        if (!usable_) return {};
+        std::vector<const unsigned char*> starts;
+        for (std::uint32_t ty = 0; ty < l_.height; ty += length)
+            for (std::uint32_t tx = 0; tx < l_.width; tx += width) {
+                const std::uint64_t bytes = std::uint64_t{width} * length * sample_bytes(kind_);
+                starts.push_back(start(TIFFComputeTile(tif_, tx, ty, 0, 0), bytes));
+                if (starts.back() == nullptr) return {};
+            }
+        return starts;
+    }
+    void widen(const unsigned char* from, std::int32_t* to, std::uint32_t count) const {
+        widen_samples(from, to, count, kind_, swap_);
+    }
+    std::size_t sample() const { return sample_bytes(kind_); }
+
+private:
+    const unsigned char* start(std::uint32_t strile, std::uint64_t needed) const {
+        int failed = 0;
+        const std::uint64_t offset = TIFFGetStrileOffsetWithErr(tif_, strile, &failed);
+        if (failed != 0) return nullptr;
+        const std::uint64_t count = TIFFGetStrileByteCountWithErr(tif_, strile, &failed);
+        if (failed != 0 || count < needed || offset > bytes_.size() || count > bytes_.size() - offset) return nullptr;
+        return bytes_.data() + offset;
+    }
+
+    TIFF* tif_;
+    const Layout& l_;
+    std::span<const unsigned char> bytes_;
+    bool usable_ = false;
+    Sample kind_ = Sample::u8;
+    bool swap_ = false;
+};
+
+// Nothing when the strips were not read here; else the refusal, empty when read.
+std::optional<std::string> read_plain_strips(TIFF* tif, const Layout& l, std::span<const unsigned char> bytes,
+                                             image::Raster& raster) {
+    std::uint32_t rows_per_strip = 0;
+    TIFFGetFieldDefaulted(tif, TIFFTAG_ROWSPERSTRIP, &rows_per_strip);
+    const PlainStriles plain(tif, l, bytes);
+    const std::vector<const unsigned char*> starts = plain.strips(rows_per_strip);
+    if (starts.empty()) return std::nullopt;
+    const std::size_t row_bytes = std::size_t{l.width} * plain.sample();
+    for (std::uint32_t y = 0; y < l.height; ++y) {
+        auto row = raster.row(raster_row(l, y));
+        plain.widen(starts[y / rows_per_strip] + (y % rows_per_strip) * row_bytes, row.data(), l.width);
+        if (!finish_row(row, static_cast<std::int32_t>(l.width), l)) return overflow;
+    }
+    return std::string();
+}
+
+std::optional<std::string> read_plain_tiles(TIFF* tif, const Layout& l, std::span<const unsigned char> bytes,
+                                            image::Raster& raster, std::uint32_t tile_width,
+                                            std::uint32_t tile_length) {
+    const PlainStriles plain(tif, l, bytes);
+    const std::vector<const unsigned char*> starts = plain.tiles(tile_width, tile_length);
+    if (starts.empty()) return std::nullopt;
+    std::size_t next = 0;
+    for (std::uint32_t ty = 0; ty < l.height; ty += tile_length) {
+        for (std::uint32_t tx = 0; tx < l.width; tx += tile_width, ++next) {
+            const std::uint32_t rows = std::min(tile_length, l.height - ty);
+            const std::uint32_t columns = std::min(tile_width, l.width - tx);
+            for (std::uint32_t r = 0; r < rows; ++r)
+                plain.widen(starts[next] + std::size_t{r} * tile_width * plain.sample(),
+                            raster.row(raster_row(l, ty + r)).data() + tx, columns);
+        }
+    }
+    for (std::uint32_t y = 0; y < l.height; ++y)
+        if (!finish_row(raster.row(raster_row(l, y)), static_cast<std::int32_t>(l.width), l)) return overflow;
+    return std::string();
+}
+
+std::string read_strips(TIFF* tif, const Layout& l, const Source& s, image::Raster& raster, Samples samples) {
     if (TIFFScanlineSize64(tif) > static_cast<std::uint64_t>(l.width) * 4)
         return "corrupt: rows longer than their pixels";
+    if (samples == Samples::direct_where_stored_plainly)
+        if (std::optional<std::string> plain = read_plain_strips(tif, l, s.bytes, raster)) return *plain;
     for (std::uint32_t y = 0; y < l.height; ++y) {
         auto row = raster.row(raster_row(l, y));
         if (TIFFReadScanline(tif, row.data(), y, 0) < 0) return library_failure(s);
@@ -143,7 +254,7 @@ std::string read_strips(TIFF* tif, const Layout& l, const Source& s, image::Rast
     return {};
 }
 
-std::string read_tiles(TIFF* tif, const Layout& l, const Source& s, image::Raster& raster) {
+std::string read_tiles(TIFF* tif, const Layout& l, const Source& s, image::Raster& raster, Samples samples) {
     std::uint32_t tile_width = 0, tile_length = 0;
     TIFFGetField(tif, TIFFTAG_TILEWIDTH, &tile_width);
     TIFFGetField(tif, TIFFTAG_TILELENGTH, &tile_length);
@@ -152,6 +263,9 @@ std::string read_tiles(TIFF* tif, const Layout& l, const Source& s, image::Raste
     if (tile_width == 0 || tile_length == 0 || tile_width > 4096 || tile_length > 4096 ||
         TIFFTileSize64(tif) != bytes)
         return "corrupt: tiles of an unusable size";
+    if (samples == Samples::direct_where_stored_plainly)
+        if (std::optional<std::string> plain = read_plain_tiles(tif, l, s.bytes, raster, tile_width, tile_length))
+            return *plain;
     std::vector<unsigned char> tile(bytes);
     const std::size_t sample = l.bits / 8;
     for (std::uint32_t ty = 0; ty < l.height; ty += tile_length) {
@@ -175,7 +289,7 @@ std::string read_tiles(TIFF* tif, const Layout& l, const Source& s, image::Raste
 
 }  // namespace
 
-FrameRead read_tiff(std::span<const unsigned char> bytes, image::Raster& raster) {
+FrameRead read_tiff(std::span<const unsigned char> bytes, image::Raster& raster, Samples samples) {
     Source source{bytes, 0, {}};
     std::unique_ptr<TIFFOpenOptions, Closer> options(TIFFOpenOptionsAlloc());
     if (!options) return refused("TIFF decoder could not be made (out of memory)");
@@ -190,8 +304,8 @@ FrameRead read_tiff(std::span<const unsigned char> bytes, image::Raster& raster)
     Layout layout;
     if (std::string why = layout_refusal(tif.get(), layout); !why.empty()) return refused(why);
     raster.prefault_rows(static_cast<int>(layout.height));
-    std::string failed = TIFFIsTiled(tif.get()) ? read_tiles(tif.get(), layout, source, raster)
-                                                : read_strips(tif.get(), layout, source, raster);
+    std::string failed = TIFFIsTiled(tif.get()) ? read_tiles(tif.get(), layout, source, raster, samples)
+                                                : read_strips(tif.get(), layout, source, raster, samples);
     if (!failed.empty()) return refused(failed);
     return FrameRead{static_cast<std::int32_t>(layout.width), static_cast<std::int32_t>(layout.height), {}};
 }

@@ -10,6 +10,8 @@ make_slit 300 200 slit.pgm
 # A frame whose brightest column is left of the middle: flipped or mirrored
 # rows would move it, and the angle's sign with it.
 make_slit 180 240 narrow.pgm
+# Odd sides: rows that end between the vector steps and between byte pairs.
+make_slit 181 97 odd.pgm
 
 frame() {  # frame [<coder>:]<name> <convert arguments...>: the frame, and its plain map from the same file
   local name=${1#*:} coder=
@@ -32,6 +34,12 @@ frame tiff16-mirrored.tif narrow.pgm -depth 16 -orient top-right
 frame tiff16-big-endian.tif slit.pgm -depth 16 -define tiff:endian=msb
 frame pgm:p5-8 slit.pgm -depth 8
 frame p5-16.PGM narrow.pgm -depth 16
+frame pgm:p5-8-odd odd.pgm -depth 8
+frame pgm:p5-16-odd odd.pgm -depth 16
+frame tiff16-strips.tif odd.pgm -depth 16 -compress none -define tiff:rows-per-strip=7
+frame tiff16-tiled-big-endian.tif odd.pgm -depth 16 -compress none -define tiff:tile-geometry=32x16 \
+  -define tiff:endian=msb
+frame tiff8-tiled-mirrored.tif odd.pgm -depth 8 -compress none -define tiff:tile-geometry=48x32 -orient top-right
 # Two images in one file: the first is read.
 convert narrow.pgm -depth 16 first.pgm && convert slit.pgm -depth 16 second.pgm
 cat first.pgm second.pgm >frames/p5-two-images.pnm
@@ -54,7 +62,9 @@ def plain(path):
 
 slit = plain(f"{work}/slit.pgm")
 narrow = plain(f"{work}/narrow.pgm")
+odd = plain(f"{work}/odd.pgm")
 frames = {
+    "int16-odd.fits": fits.PrimaryHDU(odd.astype(np.int16)),
     # Stored as the plain map is written: the top row first, so displayed upside down.
     "int16.fits": fits.PrimaryHDU(slit.astype(np.int16)),
     "uint16-bzero.fits": fits.PrimaryHDU((narrow + 40000).astype(np.uint16)),
@@ -64,6 +74,12 @@ frames = {
 scaled = fits.PrimaryHDU((slit * 3 + 7).astype(np.int32))
 scaled.scale("int16", bscale=3, bzero=7)
 frames["int16-bscale.fits"] = scaled
+# BZERO on 32 bits and BSCALE on 8 bits (each value checked); BSCALE on 32 bits (left to cfitsio).
+for name, values, kind, bscale, bzero in [("int32-bzero.fits", slit * 1000 - 5, "int32", 1, -70000),
+                                          ("uint8-bscale.fits", (narrow // 16) * 2 - 3, "uint8", 2, -3),
+                                          ("int32-bscale.fits", slit * 2 + 1, "int32", 2, 1)]:
+    frames[name] = fits.PrimaryHDU(values.astype(np.int64))
+    frames[name].scale(kind, bscale=bscale, bzero=bzero)
 for name, hdu in frames.items():
     hdu.writeto(f"{work}/frames/{name}")
 # An empty primary HDU, then the image in an extension.
@@ -101,7 +117,7 @@ for f in frames/*; do
   [ "${row%%$'\t'*}" = 0 ] || complain "$name: not measured: $row"
   count=$((count + 1))
 done
-[ "$count" = 23 ] || complain "$count frames made, 23 expected"
+[ "$count" = 32 ] || complain "$count frames made, 32 expected"
 # Flipping matters: the FITS frames, read in stored order, would give another angle.
 [ "$("$CSV_DUMP" out.csv | grep -aF 'frames/int16.fits' | cut -f 3)" != \
   "$("$CSV_DUMP" out.csv | grep -aF 'frames/tiff16-none.tif' | cut -f 3)" ] ||

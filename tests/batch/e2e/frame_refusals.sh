@@ -40,6 +40,11 @@ half.writeto(f"{out}/bscale-half.fits")
 # BITPIX 32 with BZERO 2^31: unsigned values, one past the signed range.
 big = fits.PrimaryHDU(np.full((40, 60), 2**31, dtype=np.uint32))
 big.writeto(f"{out}/past-int32.fits")
+# A sum past 2^31 - 1 after BZERO on 16 bits, and after a BSCALE of 2^33.
+for name, key, value in [("past-int32-bzero.fits", "BZERO", 2147483000), ("bscale-huge.fits", "BSCALE", 2**33)]:
+    hdu = fits.PrimaryHDU(slit.astype(np.int16))
+    hdu.header[key] = value
+    hdu.writeto(f"{out}/{name}")
 with open(f"{out}/cut.fits", "wb") as f:
     f.write(open(f"{out}/../whole.fits", "rb").read()[:2880 + 100])
 
@@ -50,6 +55,11 @@ header = b"".join(card(c) for c in ["SIMPLE  = T", "BITPIX  = 16", "NAXIS   = 2"
 open(f"{out}/huge.fits", "wb").write(header.ljust(2880, b" "))
 header = b"".join(card(c) for c in ["SIMPLE  = T", "BITPIX  = -7", "NAXIS   = 2", "NAXIS1  = 5", "NAXIS2  = 5", "END"])
 open(f"{out}/bitpix-negative.fits", "wb").write(header.ljust(2880, b" "))
+# An image extension of no groups (GCOUNT 0), its data there all the same: cfitsio refuses to read it.
+primary = b"".join(card(c) for c in ["SIMPLE  = T", "BITPIX  = 8", "NAXIS   = 0", "EXTEND  = T", "END"])
+extension = b"".join(card(c) for c in ["XTENSION= 'IMAGE   '", "BITPIX  = 16", "NAXIS   = 2", "NAXIS1  = 24",
+                                       "NAXIS2  = 16", "PCOUNT  = 0", "GCOUNT  = 0", "END"])
+open(f"{out}/no-groups.fits", "wb").write(primary.ljust(2880, b" ") + extension.ljust(2880, b" ") + bytes(2880))
 
 def chunk(kind, data):
     return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
@@ -71,6 +81,8 @@ def small_tiff(photometric):  # 4 x 4, 8 bits, one strip after the directory
         for tag, kind, value in entries) + struct.pack("<I", 0)
     return b"II*\x00" + struct.pack("<I", 8) + ifd + b"\0" * 12 + bytes(range(16))
 open(f"{out}/white-is-zero.tif", "wb").write(small_tiff(0))
+# An uncompressed strip that stops before its 16 bytes.
+open(f"{out}/cut-strip.tif", "wb").write(small_tiff(1)[:-5])
 PY
 
 "$BATCH" --jobs 2 --output out.csv frames 2>stderr
@@ -103,6 +115,7 @@ too-wide.png|Frame not read (PNG): image of 2201 x 3 pixels exceeds the capacity
 too-tall.tif|Frame not read (TIFF): image of 3 x 2201 pixels exceeds the capacity of 2200 x 2200
 cut.png|Frame not read (PNG): corrupt or truncated: *
 cut.tif|Frame not read (TIFF): corrupt or truncated: *
+cut-strip.tif|Frame not read (TIFF): corrupt or truncated: *
 cut.p5|Frame not read (binary PGM): truncated: 928 of the 4800 bytes of pixels
 zero-side.p5|Frame not read (binary PGM): image of 0 x 5 pixels has no pixels
 maxval.p5|Frame not read (binary PGM): maxval 70000 is outside 1 to 65535 (8 or 16 bits)
@@ -114,9 +127,12 @@ empty.fits|Frame not read (FITS): no HDU holds image data (every HDU is empty)
 bitpix64.fits|Frame not read (FITS): BITPIX 64 is not read (8, 16 and 32 are)
 bscale-half.fits|Frame not read (FITS): BSCALE and BZERO do not make integer values
 past-int32.fits|Frame not read (FITS): a value after BSCALE and BZERO does not fit a 32-bit signed integer
+past-int32-bzero.fits|Frame not read (FITS): a value after BSCALE and BZERO does not fit a 32-bit signed integer
+bscale-huge.fits|Frame not read (FITS): a value after BSCALE and BZERO does not fit a 32-bit signed integer
 cut.fits|Frame not read (FITS): truncated: the file ends before the 4800 bytes of its data
 huge.fits|Frame not read (FITS): image of 1000000000 x 1000000000 pixels exceeds the capacity of 2200 x 2200
 bitpix-negative.fits|Frame not read (FITS): *
+no-groups.fits|Frame not read (FITS): corrupt or truncated: bad first row number*
 huge.png|Frame not read (PNG): image of 65535 x 65535 pixels exceeds the capacity of 2200 x 2200
 huge.tif|Frame not read (TIFF): image of 100000 x 100000 pixels exceeds the capacity of 2200 x 2200
 TABLE
