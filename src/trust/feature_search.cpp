@@ -51,8 +51,9 @@ struct Coarse {
 // Twice the excess, to stay in whole numbers.
 void band_ridges(const std::vector<std::int64_t>& p, std::int32_t width, std::int32_t band, long double row,
                  long double noise, std::vector<Ridge>& out, std::vector<std::int64_t>& e) {
+    // Columns x - 1 to x + 1, from 1; p holds column x at x - 1.
     const auto sum3 = [&](std::int32_t x) {
-        return p[static_cast<std::size_t>(x - 1)] + p[static_cast<std::size_t>(x)] + p[static_cast<std::size_t>(x + 1)];
+        return p[static_cast<std::size_t>(x - 2)] + p[static_cast<std::size_t>(x - 1)] + p[static_cast<std::size_t>(x)];
     };
     const std::int32_t lo = background_distance + 2;
     const std::int32_t hi = width - background_distance - 1;
