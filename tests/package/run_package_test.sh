@@ -83,9 +83,12 @@ for f in ./usr/bin/anglerot ./usr/bin/anglerot-batch; do
 done
 
 echo "-- lintian"
+# lintian's own scratch files go where nobody may write and this test cleans up.
+lintian_tmp="$work/lintian-tmp"
+mkdir "$lintian_tmp" && chown nobody:nogroup "$lintian_tmp" 2>/dev/null || true
 # As nobody: lintian does not want to run as root.
 lintian_cmd=(lintian --pedantic --display-info "$deb")
-[ "$(id -u)" = 0 ] && lintian_cmd=(setpriv --reuid=nobody --regid=nogroup --clear-groups env HOME="$work" "${lintian_cmd[@]}")
+[ "$(id -u)" = 0 ] && lintian_cmd=(setpriv --reuid=nobody --regid=nogroup --clear-groups env HOME="$work" TMPDIR="$lintian_tmp" "${lintian_cmd[@]}")
 "${lintian_cmd[@]}" >"$work/lintian" 2>&1
 lintian_status=$?
 cat "$work/lintian"
@@ -100,7 +103,7 @@ done
 echo "-- lintian (library packages)"
 # These must be clean: no warning at all, no error.
 lintian_cmd=(lintian --pedantic --display-info "${library_debs[@]}")
-[ "$(id -u)" = 0 ] && lintian_cmd=(setpriv --reuid=nobody --regid=nogroup --clear-groups env HOME="$work" "${lintian_cmd[@]}")
+[ "$(id -u)" = 0 ] && lintian_cmd=(setpriv --reuid=nobody --regid=nogroup --clear-groups env HOME="$work" TMPDIR="$lintian_tmp" "${lintian_cmd[@]}")
 "${lintian_cmd[@]}" >"$work/lintian-library" 2>&1
 lintian_status=$?
 cat "$work/lintian-library"
