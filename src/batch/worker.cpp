@@ -25,8 +25,6 @@
 #include "image/raster.hpp"
 #include "run/load_input.hpp"
 #include "run/search_trace.hpp"
-#include "text/record.hpp"
-#include "text/records.hpp"
 #include "report/pictures.hpp"
 #include "report/row_status.hpp"
 #include "trust/assess.hpp"
@@ -57,14 +55,14 @@ bool write_new_file(const char* name, const std::string& text) {
 // Best effort: a row without its assessment keeps the program's columns,
 // which matter more than a crash or a stop here. A torn file is refused by
 // its reader.
-void leave_assessment(Rasters& r, std::int32_t width, std::int32_t height, const run::SearchTrace& trace,
-                      bool pictures) noexcept {
+void leave_assessment(const image::Raster& source, image::Raster& strip, image::Raster& rotated, std::int32_t width,
+                      std::int32_t height, const run::SearchTrace& trace, bool pictures) noexcept {
     try {
         write_new_file(assessment_file_name,
-                       assessment_text(width, height, trace, trust::assess(r.source, width, height, trace)));
+                       assessment_text(width, height, trace, trust::assess(source, width, height, trace)));
         if (pictures)
             write_new_file(pictures_file_name, report::picture_bytes(report::draw_pictures(
-                                                   r.source, width, height, trace, r.strip, r.rotated)));
+                                                   source, width, height, trace, strip, rotated)));
     } catch (...) {
     }
 }
@@ -116,15 +114,15 @@ struct GiveBack {
     }
 };
 
-Rasters& rasters_of(KeptMemory& kept) {
-    if (!kept.rasters) kept.rasters = std::make_unique<Rasters>();
+run::Rasters& rasters_of(KeptMemory& kept) {
+    if (!kept.rasters) kept.rasters = std::make_unique<run::Rasters>();
     return *kept.rasters;
 }
 
 // The program's run from its loading on, then the assessment.
-[[noreturn]] void search_and_assess(Rasters& r, std::int32_t width, std::int32_t height, bool pictures) {
+[[noreturn]] void search_and_assess(run::Rasters& r, std::int32_t width, std::int32_t height, bool pictures) {
     const run::SearchTrace trace = run::search_and_trace(r.source, width, height, r.strip, r.rotated);
-    leave_assessment(r, width, height, trace, pictures);
+    leave_assessment(r.source, r.strip, r.rotated, width, height, trace, pictures);
     frame::normal_stop();
 }
 
@@ -149,24 +147,15 @@ Rasters& rasters_of(KeptMemory& kept) {
         bytes = {static_cast<const unsigned char*>(mapping.bytes), mapping.size};
     }
     close(fd);
-    analysis::set_fp_environment();
-    frame::hold_standard_descriptors();
-    Rasters& r = rasters_of(kept);
+    run::set_up_run();
+    run::Rasters& r = rasters_of(kept);
     const formats::FrameRead read = formats::read_frame(bytes, r.source);
     if (!read.ok()) refuse(format, read.refusal);
-    {
-        // The program's progress record once the header is read.
-        frame::Operation op(frame::statement::announce_reading);
-        text::write_record(frame::standard_output(), {text::records::reading});
-    }
+    run::announce_reading();
     search_and_assess(r, read.width, read.height, pictures);
 }
 
 }  // namespace
-
-void Rasters::reserve_or_fail(const image::Raster& raster) {
-    if (!raster.reserved()) frame::memory_failure();
-}
 
 void KeptMemory::clear() {
     // By writing: the pages stay the worker's, as they were.
@@ -180,18 +169,14 @@ void take_program_signals(const InheritedSignals& signals) {
     sigaction(SIGPIPE, &signals.pipe_action, nullptr);
     sigaction(SIGXFSZ, &signals.file_size_action, nullptr);
     sigprocmask(SIG_SETMASK, &signals.mask, nullptr);
-    // A refused write must end in a diagnostic, not in a silent signal death.
-    std::signal(SIGPIPE, SIG_IGN);
-    std::signal(SIGXFSZ, SIG_IGN);
 }
 
 void measure_frame(KeptMemory& kept, bool pictures, const FingerprintSink& sink) {
     int fd = -1;
     const formats::Format format = detect_frame(fd);
     if (format != formats::Format::other) measure_decoded(format, fd, kept, pictures, sink);
-    analysis::set_fp_environment();
-    frame::hold_standard_descriptors();
-    Rasters& r = rasters_of(kept);
+    run::set_up_run();
+    run::Rasters& r = rasters_of(kept);
     // The frame read whole once, hashed on the way in, and loaded from
     // there. Read-only either way: the program's own open asks for writing
     // where the file allows it.
@@ -226,12 +211,14 @@ void measure_decoded_frame(const InheritedSignals& signals, bool pictures) {
 void assess_measured_frame(bool pictures) {
     analysis::set_fp_environment();
     try {
-        Rasters r(Rasters::quiet);
-        if (!r.source.reserved() || !r.strip.reserved() || !r.rotated.reserved()) _exit(0);
-        const formats::AnyRead read = formats::read_image_file(image_name, r.source);
+        image::Raster source;
+        image::Raster strip(image::Raster::Layout::strip);
+        image::Raster rotated(image::Raster::Layout::strip);
+        if (!source.reserved() || !strip.reserved() || !rotated.reserved()) _exit(0);
+        const formats::AnyRead read = formats::read_image_file(image_name, source);
         if (read.ok())
-            leave_assessment(r, read.width, read.height,
-                             run::trace_search(r.source, read.width, read.height, r.strip, r.rotated), pictures);
+            leave_assessment(source, strip, rotated, read.width, read.height,
+                             run::trace_search(source, read.width, read.height, strip, rotated), pictures);
     } catch (...) {
     }
     _exit(0);

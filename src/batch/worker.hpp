@@ -15,31 +15,16 @@
 #include "batch/signals.hpp"
 #include "image/file_memory.hpp"
 #include "image/raster.hpp"
+#include "run/program_run.hpp"
 #include "report/row_status.hpp"
 
 namespace anglerot::batch {
 
 using report::status_refused_frame;
 
-// The program's three rasters, each reserved or the program's memory stop.
-struct Rasters {
-    Rasters() {
-        reserve_or_fail(source);
-        reserve_or_fail(strip);
-        reserve_or_fail(rotated);
-    }
-    // For a caller that checks reserved() itself.
-    enum Quiet { quiet };
-    explicit Rasters(Quiet) {}
-    static void reserve_or_fail(const image::Raster& raster);
-    image::Raster source;
-    image::Raster strip{image::Raster::Layout::strip};
-    image::Raster rotated{image::Raster::Layout::strip};
-};
-
 // What a worker keeps from one frame to the next.
 struct KeptMemory {
-    std::unique_ptr<Rasters> rasters;  // made at the first frame, as the program makes them
+    std::unique_ptr<run::Rasters> rasters;  // made at the first frame, as the program makes them
     image::FileMemory file;            // what the last frame was read into
     // The rasters back to zeros, as fresh ones are, for the next frame.
     void clear();
@@ -47,7 +32,8 @@ struct KeptMemory {
 
 using FingerprintSink = std::function<void(const Fingerprint&)>;
 
-// The dispositions and mask the program would start with, then its own.
+// The dispositions and mask the program would start with (its own follow
+// with run::set_up_run()).
 void take_program_signals(const InheritedSignals& signals);
 
 // Measures rotain.pgm in the current directory, with descriptors 0 to 2 in
