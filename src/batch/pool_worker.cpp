@@ -9,7 +9,6 @@
 
 #include "batch/worker.hpp"
 #include "batch/worker_message.hpp"
-#include "frame/connection.hpp"
 #include "frame/failure.hpp"
 
 namespace anglerot::batch {
@@ -20,13 +19,6 @@ struct Request {
     int out = -1;
     int err = -1;
 };
-
-// A normal stop returns to the loop; any other ending is the worker's end,
-// with the status the program would have had.
-void end_of_run(frame::Ending ending) {
-    if (ending == frame::Ending::normal) frame::throw_stopped(ending);
-    _exit(frame::exit_status(ending));
-}
 
 // The next request, or false once the batch has closed the socket.
 bool receive(Request& request) {
@@ -70,12 +62,12 @@ void measure(const Request& request, KeptMemory& kept, bool pictures) {
     if (dup2(request.out, 1) < 0 || dup2(request.err, 2) < 0 || chdir(request.directory.c_str()) != 0) _exit(127);
     close(request.out);
     close(request.err);
-    try {
-        measure_frame(kept, pictures, [](const Fingerprint& fingerprint) {
+    measure_frame(
+        kept, pictures,
+        [](const Fingerprint& fingerprint) {
             if (!fingerprint.size.empty()) tell({MessageKind::fingerprint, fingerprint_line(fingerprint)});
-        });
-    } catch (const frame::Stopped&) {
-    }
+        },
+        RunEnd::next_frame);
 }
 
 }  // namespace
@@ -83,7 +75,6 @@ void measure(const Request& request, KeptMemory& kept, bool pictures) {
 void serve_frames(const ChildContext& context) {
     // From here on this child is the measuring program, frame after frame.
     take_program_signals(context.signals);
-    frame::set_process_end(end_of_run);
     KeptMemory kept;
     Request request;
     while (receive(request)) {

@@ -120,14 +120,22 @@ run::Rasters& rasters_of(KeptMemory& kept) {
 }
 
 // The program's run from its loading on, then the assessment.
-[[noreturn]] void search_and_assess(run::Rasters& r, std::int32_t width, std::int32_t height, bool pictures) {
-    const run::SearchTrace trace = run::search_and_trace(r.source, width, height, r.strip, r.rotated);
-    leave_assessment(r.source, r.strip, r.rotated, width, height, trace, pictures);
-    frame::normal_stop();
+// The program's normal stop but for its end: its output written out (a
+// refusal is still the program's failure), the process kept for the next frame.
+void write_out_for_next_frame() {
+    frame::Operation op(frame::statement::normal_stop);
+    frame::write_out_all(true);
 }
 
-[[noreturn]] void measure_decoded(formats::Format format, int fd, KeptMemory& kept, bool pictures,
-                                  const FingerprintSink& sink) {
+void search_and_assess(run::Rasters& r, std::int32_t width, std::int32_t height, bool pictures, RunEnd end) {
+    const run::SearchTrace trace = run::search_and_trace(r.source, width, height, r.strip, r.rotated);
+    leave_assessment(r.source, r.strip, r.rotated, width, height, trace, pictures);
+    if (end == RunEnd::exit) frame::normal_stop();
+    write_out_for_next_frame();
+}
+
+void measure_decoded(formats::Format format, int fd, KeptMemory& kept, bool pictures, const FingerprintSink& sink,
+                     RunEnd end) {
     std::optional<ReadFrame> whole = read_with_fingerprint(fd, kept.file);
     GiveBack give_back{kept, whole};
     Mapping mapping;
@@ -152,7 +160,7 @@ run::Rasters& rasters_of(KeptMemory& kept) {
     const formats::FrameRead read = formats::read_frame(bytes, r.source);
     if (!read.ok()) refuse(format, read.refusal);
     run::announce_reading();
-    search_and_assess(r, read.width, read.height, pictures);
+    search_and_assess(r, read.width, read.height, pictures, end);
 }
 
 }  // namespace
@@ -171,10 +179,10 @@ void take_program_signals(const InheritedSignals& signals) {
     sigprocmask(SIG_SETMASK, &signals.mask, nullptr);
 }
 
-void measure_frame(KeptMemory& kept, bool pictures, const FingerprintSink& sink) {
+void measure_frame(KeptMemory& kept, bool pictures, const FingerprintSink& sink, RunEnd end) {
     int fd = -1;
     const formats::Format format = detect_frame(fd);
-    if (format != formats::Format::other) measure_decoded(format, fd, kept, pictures, sink);
+    if (format != formats::Format::other) return measure_decoded(format, fd, kept, pictures, sink, end);
     run::set_up_run();
     run::Rasters& r = rasters_of(kept);
     // The frame read whole once, hashed on the way in, and loaded from
@@ -191,7 +199,7 @@ void measure_frame(KeptMemory& kept, bool pictures, const FingerprintSink& sink)
     }
     if (whole) file.serve_at_open(whole->data(), whole->size());
     const image::ImageSize size = run::load_input(r.source, file);
-    search_and_assess(r, size.width, size.height, pictures);
+    search_and_assess(r, size.width, size.height, pictures, end);
 }
 
 void measure_decoded_frame(const InheritedSignals& signals, bool pictures) {
@@ -205,7 +213,7 @@ void measure_decoded_frame(const InheritedSignals& signals, bool pictures) {
     close_range(3, static_cast<unsigned>(fd) - 1, 0);
     close_range(static_cast<unsigned>(fd) + 1, ~0U, 0);
     KeptMemory kept;
-    measure_decoded(format, fd, kept, pictures, leave_fingerprint);
+    measure_decoded(format, fd, kept, pictures, leave_fingerprint, RunEnd::exit);
 }
 
 void assess_measured_frame(bool pictures) {

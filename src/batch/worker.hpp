@@ -36,11 +36,15 @@ using FingerprintSink = std::function<void(const Fingerprint&)>;
 // with run::set_up_run()).
 void take_program_signals(const InheritedSignals& signals);
 
+// How a run that ends normally ends: as the program's does, or by returning
+// for the next frame once its output is written out.
+enum class RunEnd { exit, next_frame };
+
 // Measures rotain.pgm in the current directory, with descriptors 0 to 2 in
 // place, and hands the fingerprint of the bytes measured to `sink` as soon
-// as it is known. Ends as the program ends: frame::normal_stop() or one of
-// its failures.
-[[noreturn]] void measure_frame(KeptMemory& kept, bool pictures, const FingerprintSink& sink);
+// as it is known. Every other ending is the program's: its failures end the
+// process with the program's status.
+void measure_frame(KeptMemory& kept, bool pictures, const FingerprintSink& sink, RunEnd end);
 
 // In a child that is to run the program itself: returns when rotain.pgm is
 // for the program (a plain grey map, anything unknown, anything that is not
