@@ -63,7 +63,6 @@ void close_all(Pipe& p) {
     if (failure == 0 && (dup2(context.null_fd, 0) < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0)) failure = errno;
     if (failure == 0 && chdir(directory) != 0) failure = errno;
     if (failure != 0) report_failure(report, failure);
-    if (!context.run_program) measure_in_worker(context.signals, context.pictures);
     measure_decoded_frame(context.signals, context.pictures);
     exec_program(context, report, argv);
 }

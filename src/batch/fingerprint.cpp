@@ -128,6 +128,11 @@ constexpr std::size_t read_piece = 256 * 1024;
 }  // namespace
 
 std::optional<ReadFrame> read_with_fingerprint(int fd) {
+    image::FileMemory none;
+    return read_with_fingerprint(fd, none);
+}
+
+std::optional<ReadFrame> read_with_fingerprint(int fd, image::FileMemory& spare) {
     struct stat st {};
     if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) ||
         static_cast<std::size_t>(st.st_size) > image::largest_whole_read)
@@ -135,16 +140,20 @@ std::optional<ReadFrame> read_with_fingerprint(int fd) {
     ReadFrame frame;
     // One byte beyond the size seen, to see a file that grows.
     const std::size_t wanted = static_cast<std::size_t>(st.st_size) + 1;
-    frame.memory_ = image::take_file_memory(wanted);
+    frame.memory_ = spare.length() >= wanted ? std::move(spare) : image::take_file_memory(wanted);
     char* const bytes = frame.memory_.bytes();
     if (bytes == nullptr) return std::nullopt;
+    const auto refuse = [&] {
+        spare = frame.take_memory();
+        return std::nullopt;
+    };
     FileHash hash;
     for (;;) {
         const std::size_t room = std::min(read_piece, wanted - frame.size_);
-        if (room == 0) return std::nullopt;
+        if (room == 0) return refuse();
         const ssize_t n = pread(fd, bytes + frame.size_, room, static_cast<off_t>(frame.size_));
         if (n < 0 && errno == EINTR) continue;
-        if (n < 0) return std::nullopt;
+        if (n < 0) return refuse();
         if (n == 0) break;
         hash.add(bytes + frame.size_, static_cast<std::size_t>(n));
         frame.size_ += static_cast<std::size_t>(n);

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "image/file_memory.hpp"
@@ -44,9 +45,11 @@ class ReadFrame {
     const char* data() const { return memory_.bytes(); }
     std::size_t size() const { return size_; }
     const Fingerprint& fingerprint() const { return fingerprint_; }
+    // The memory back, for the next frame to be read into.
+    image::FileMemory take_memory() { return std::move(memory_); }
 
   private:
-    friend std::optional<ReadFrame> read_with_fingerprint(int fd);
+    friend std::optional<ReadFrame> read_with_fingerprint(int fd, image::FileMemory& spare);
     image::FileMemory memory_;
     std::size_t size_ = 0;
     Fingerprint fingerprint_;
@@ -57,6 +60,10 @@ class ReadFrame {
 // whole), grows while it is read, or a read fails: the caller then reads it
 // as the program would and reports what the program reports.
 std::optional<ReadFrame> read_with_fingerprint(int fd);
+// The same into `spare` when it is large enough (a worker keeps its memory
+// from one frame to the next: fresh pages cost more than the reading), into
+// fresh memory otherwise; `spare` keeps the memory when nothing is returned.
+std::optional<ReadFrame> read_with_fingerprint(int fd, image::FileMemory& spare);
 
 // The fingerprint as one line of text, and back; nothing for a line that is
 // not one.

@@ -82,7 +82,8 @@ unsigned available_cores() {
 
 ParseOutcome parse_options(int argc, char** argv, Options& options) {
     CLI::App app{
-        "Measures many images as anglerot does, each in a worker process and a scratch directory of its own,\n"
+        "Measures many images as anglerot does, each in a scratch directory of its own, by worker processes\n"
+        "that measure image after image (one that crashes costs its image's row, and another takes its place),\n"
         "and writes one CSV row per image, of these columns:\n" + wrapped_columns() + "\n"
         "The warnings column joins with ';', in this order:\n" + warning_list() + ".\n"
         "A PATH is an image or a directory of *.pgm files and of frames found by their content (binary PGM,\n"

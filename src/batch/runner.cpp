@@ -14,6 +14,7 @@
 #include "batch/csv_output.hpp"
 #include "batch/failure_reason.hpp"
 #include "batch/outcome.hpp"
+#include "batch/pool.hpp"
 #include "batch/progress.hpp"
 #include "batch/scratch.hpp"
 #include "batch/signals.hpp"
@@ -24,7 +25,8 @@ namespace anglerot::batch {
 struct Runner::Job {
     std::size_t index = 0;
     std::string directory;  // name within the scratch area
-    Child child;
+    Child child;  // with the pool, its pid is the worker's
+    PoolWorker* worker = nullptr;  // the pool's worker on the frame, until it is done
     bool ended = false;
     int wait_status = 0;
     OutputScanner output;
@@ -39,11 +41,15 @@ struct Runner::Job {
 
 Runner::Runner(const ChildContext& context, unsigned jobs, ScratchArea& scratch, CsvOutput& output,
                SignalWatch& signals, Progress& progress)
-    : context_(context), jobs_(jobs), scratch_(scratch), output_(output), signals_(signals), progress_(progress) {}
+    : context_(context), jobs_(jobs), scratch_(scratch), output_(output), signals_(signals), progress_(progress) {
+    if (!context.run_program) pool_ = std::make_unique<Pool>(context, jobs);
+}
 
 Runner::~Runner() {
+    // The workers first: none may still write into a directory going away.
+    pool_.reset();
     for (auto& job : running_) {
-        if (!job->ended) kill_and_reap(job->child.pid);
+        if (!job->ended && !job->worker) kill_and_reap(job->child.pid);
         if (job->child.out_fd >= 0) close(job->child.out_fd);
         if (job->child.err_fd >= 0) close(job->child.err_fd);
         if (!job->directory.empty()) scratch_.discard(job->directory);
@@ -58,7 +64,11 @@ void Runner::start(std::size_t index, const std::string& target) {
     // worker reads the frame itself, read-only, and fingerprints what it read.
     job->directory = context_.run_program ? scratch_.prepare_copy(target, job->measured) : scratch_.prepare(target);
     try {
-        job->child = start_child(context_, scratch_.path() + "/" + job->directory);
+        const std::string directory = scratch_.path() + "/" + job->directory;
+        if (pool_)
+            job->worker = &pool_->send_frame(directory, job->child);
+        else
+            job->child = start_child(context_, directory);
     } catch (...) {
         scratch_.discard(job->directory);
         throw;
@@ -78,11 +88,30 @@ void Runner::reap() {
         pid_t got;
         do got = waitpid(job->child.pid, &status, WNOHANG);
         while (got < 0 && errno == EINTR);
-        if (got == job->child.pid) {
-            job->ended = true;
-            job->wait_status = status;
+        if (got != job->child.pid) continue;
+        if (job->worker) {
+            // What it said before it died counts: its fingerprint, or even
+            // the end of its frame.
+            PoolWorker& worker = *job->worker;
+            hear_worker(*job);
+            pool_->forget(worker);
+            job->worker = nullptr;
+            if (job->ended) continue;
         }
+        job->ended = true;
+        job->wait_status = status;
     }
+    if (pool_) pool_->reap_idle();
+}
+
+void Runner::hear_worker(Job& job) {
+    const FrameNews news = pool_->read(*job.worker);
+    if (news.fingerprint) job.measured = *news.fingerprint;
+    if (news.broken) kill(job.child.pid, SIGKILL);  // its death gives the row
+    if (!news.done) return;
+    job.worker = nullptr;
+    job.ended = true;
+    job.wait_status = 0;
 }
 
 void Runner::read_from(Job& job, int& fd, bool is_error) {
@@ -133,7 +162,6 @@ void Runner::finish(Job& job) {
         row.column = job.output.column();
         row.diagnostic = job.diagnostic.joined();
         row.canonical_path = canonical_ != nullptr ? (*canonical_)[job.index] : row.file;
-        if (!context_.run_program) job.measured = scratch_.read_fingerprint(job.directory).value_or(Fingerprint{});
         row.size = job.measured.size;
         row.mtime = job.measured.mtime;
         row.content_hash = job.measured.content_hash;
@@ -175,17 +203,21 @@ void Runner::finish(Job& job) {
 
 // One poll over the signal descriptor (first) and every open output pipe.
 // Returns false when interrupted before anything was ready.
-bool Runner::wait(std::vector<pollfd>& fds, std::vector<std::pair<Job*, bool>>& owners) {
+bool Runner::wait(std::vector<pollfd>& fds, std::vector<std::pair<Job*, Source>>& owners) {
     fds.assign(1, pollfd{signals_.fd(), POLLIN, 0});
-    owners.assign(1, {nullptr, false});
+    owners.assign(1, {nullptr, Source::output});
     for (auto& job : running_) {
         if (job->child.out_fd >= 0) {
             fds.push_back({job->child.out_fd, POLLIN, 0});
-            owners.emplace_back(job.get(), false);
+            owners.emplace_back(job.get(), Source::output);
         }
         if (job->child.err_fd >= 0) {
             fds.push_back({job->child.err_fd, POLLIN, 0});
-            owners.emplace_back(job.get(), true);
+            owners.emplace_back(job.get(), Source::error);
+        }
+        if (job->worker && !job->worker->hung_up) {
+            fds.push_back({job->worker->control, POLLIN, 0});
+            owners.emplace_back(job.get(), Source::worker);
         }
     }
     if (poll(fds.data(), fds.size(), progress_.wait_ms()) < 0) {
@@ -195,7 +227,12 @@ bool Runner::wait(std::vector<pollfd>& fds, std::vector<std::pair<Job*, bool>>& 
     for (std::size_t i = 1; i < fds.size(); ++i) {
         if (fds[i].revents == 0) continue;
         Job& job = *owners[i].first;
-        read_from(job, owners[i].second ? job.child.err_fd : job.child.out_fd, owners[i].second);
+        if (owners[i].second == Source::worker) {
+            if (job.worker) hear_worker(job);
+            continue;
+        }
+        const bool is_error = owners[i].second == Source::error;
+        read_from(job, is_error ? job.child.err_fd : job.child.out_fd, is_error);
     }
     return true;
 }
@@ -235,7 +272,7 @@ RunSummary Runner::run(const std::vector<std::string>& images, const std::vector
     summary_ = {};
     std::size_t next = 0;
     std::vector<pollfd> fds;
-    std::vector<std::pair<Job*, bool>> owners;  // job and whether the fd is its standard error
+    std::vector<std::pair<Job*, Source>> owners;
     progress_.update(0, 0, true);
     for (;;) {
         while (signals_.stop_signal() == 0 && next < images.size() && running_.size() < jobs_) {

@@ -16,6 +16,7 @@
 namespace anglerot::batch {
 
 class CsvOutput;
+class Pool;
 class Progress;
 class ScratchArea;
 class SignalWatch;
@@ -51,9 +52,12 @@ class Runner {
     void stop_all();
     void reap();
     void read_from(Job& job, int& fd, bool is_error);
+    // What the job's worker of the pool has said about its frame.
+    void hear_worker(Job& job);
     // The loop's three steps: wait for output or a signal (reading what
     // came), act on the signals, and finish the jobs that ended.
-    bool wait(std::vector<pollfd>& fds, std::vector<std::pair<Job*, bool>>& owners);
+    enum class Source { output, error, worker };
+    bool wait(std::vector<pollfd>& fds, std::vector<std::pair<Job*, Source>>& owners);
     void follow_signals(bool signal_ready);
     void finish_ended();
     // Starts the worker that assesses what the program measured, when it is
@@ -69,6 +73,8 @@ class Runner {
     Progress& progress_;
     const std::vector<std::string>* images_ = nullptr;
     std::vector<std::unique_ptr<Job>> running_;
+    // The workers, unless the program itself measures.
+    std::unique_ptr<Pool> pool_;
     RunSummary summary_;
     std::vector<anglerot::report::ImageRow>* report_rows_ = nullptr;
     const std::vector<std::string>* canonical_ = nullptr;

@@ -25,8 +25,6 @@
 #include "image/raster.hpp"
 #include "run/load_input.hpp"
 #include "run/search_trace.hpp"
-#include "text/record.hpp"
-#include "text/records.hpp"
 #include "report/pictures.hpp"
 #include "report/row_status.hpp"
 #include "trust/assess.hpp"
@@ -46,24 +44,6 @@ constexpr const char* image_name = "rotain.pgm";
     _exit(report::status_refused_frame);
 }
 
-// The program's three rasters, each reserved or the program's memory stop.
-struct Rasters {
-    Rasters() {
-        reserve_or_fail(source);
-        reserve_or_fail(strip);
-        reserve_or_fail(rotated);
-    }
-    // For a caller that checks reserved() itself.
-    enum Quiet { quiet };
-    explicit Rasters(Quiet) {}
-    static void reserve_or_fail(const image::Raster& raster) {
-        if (!raster.reserved()) frame::memory_failure();
-    }
-    image::Raster source;
-    image::Raster strip{image::Raster::Layout::strip};
-    image::Raster rotated{image::Raster::Layout::strip};
-};
-
 bool write_new_file(const char* name, const std::string& text) {
     const int fd = open(name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0) return false;
@@ -75,27 +55,18 @@ bool write_new_file(const char* name, const std::string& text) {
 // Best effort: a row without its assessment keeps the program's columns,
 // which matter more than a crash or a stop here. A torn file is refused by
 // its reader.
-void leave_assessment(Rasters& r, std::int32_t width, std::int32_t height, const run::SearchTrace& trace,
-                      bool pictures) noexcept {
+void leave_assessment(const image::Raster& source, image::Raster& strip, image::Raster& rotated, std::int32_t width,
+                      std::int32_t height, const run::SearchTrace& trace, bool pictures) noexcept {
     try {
         write_new_file(assessment_file_name,
-                       assessment_text(width, height, trace, trust::assess(r.source, width, height, trace)));
+                       assessment_text(width, height, trace, trust::assess(source, width, height, trace)));
         if (pictures)
             write_new_file(pictures_file_name, report::picture_bytes(report::draw_pictures(
-                                                   r.source, width, height, trace, r.strip, r.rotated)));
+                                                   source, width, height, trace, strip, rotated)));
     } catch (...) {
     }
 }
 
-// The dispositions and mask the program would start with, then its own.
-void take_program_signals(const InheritedSignals& signals) {
-    sigaction(SIGPIPE, &signals.pipe_action, nullptr);
-    sigaction(SIGXFSZ, &signals.file_size_action, nullptr);
-    sigprocmask(SIG_SETMASK, &signals.mask, nullptr);
-    // A refused write must end in a diagnostic, not in a silent signal death.
-    std::signal(SIGPIPE, SIG_IGN);
-    std::signal(SIGXFSZ, SIG_IGN);
-}
 
 // The format of rotain.pgm when it is a regular file that opens read-only;
 // `fd` stays open for any such file, -1 otherwise.
@@ -115,8 +86,9 @@ formats::Format detect_frame(int& fd) {
                  : formats::Format::other;
 }
 
-// The row's fingerprint, of the very bytes measured; best effort, as a row
-// without one is only measured again by the next run.
+// The row's fingerprint, of the very bytes measured, as a file beside the
+// result; best effort, as a row without one is only measured again by the
+// next run.
 void leave_fingerprint(const Fingerprint& fingerprint) noexcept {
     try {
         if (!fingerprint.size.empty()) write_new_file(fingerprint_file_name, fingerprint_line(fingerprint));
@@ -124,81 +96,110 @@ void leave_fingerprint(const Fingerprint& fingerprint) noexcept {
     }
 }
 
-// Closes every descriptor the batch left open but `keep`.
-void close_all_but(int keep) {
-    if (keep < 3) {
-        close_range(3, ~0U, 0);
-        return;
+// The frame mapped whole, for a decoder, unmapped once measured.
+struct Mapping {
+    void* bytes = MAP_FAILED;
+    std::size_t size = 0;
+    ~Mapping() {
+        if (bytes != MAP_FAILED) munmap(bytes, size);
     }
-    if (keep > 3) close_range(3, static_cast<unsigned>(keep) - 1, 0);
-    close_range(static_cast<unsigned>(keep) + 1, ~0U, 0);
+};
+
+// Hands the frame's memory back to the worker however its measuring ends.
+struct GiveBack {
+    KeptMemory& kept;
+    std::optional<ReadFrame>& whole;
+    ~GiveBack() {
+        if (whole) kept.file = whole->take_memory();
+    }
+};
+
+run::Rasters& rasters_of(KeptMemory& kept) {
+    if (!kept.rasters) kept.rasters = std::make_unique<run::Rasters>();
+    return *kept.rasters;
 }
 
 // The program's run from its loading on, then the assessment.
-[[noreturn]] void search_and_assess(Rasters& r, std::int32_t width, std::int32_t height, bool pictures) {
-    const run::SearchTrace trace = run::search_and_trace(r.source, width, height, r.strip, r.rotated);
-    leave_assessment(r, width, height, trace, pictures);
-    frame::normal_stop();
+// The program's normal stop but for its end: its output written out (a
+// refusal is still the program's failure), the process kept for the next frame.
+void write_out_for_next_frame() {
+    frame::Operation op(frame::statement::normal_stop);
+    frame::write_out_all(true);
 }
 
-[[noreturn]] void measure_decoded(formats::Format format, int fd, bool pictures) {
-    std::optional<ReadFrame> whole = read_with_fingerprint(fd);
+void search_and_assess(run::Rasters& r, std::int32_t width, std::int32_t height, bool pictures, RunEnd end) {
+    const run::SearchTrace trace = run::search_and_trace(r.source, width, height, r.strip, r.rotated);
+    leave_assessment(r.source, r.strip, r.rotated, width, height, trace, pictures);
+    if (end == RunEnd::exit) frame::normal_stop();
+    write_out_for_next_frame();
+}
+
+void measure_decoded(formats::Format format, int fd, KeptMemory& kept, bool pictures, const FingerprintSink& sink,
+                     RunEnd end) {
+    std::optional<ReadFrame> whole = read_with_fingerprint(fd, kept.file);
+    GiveBack give_back{kept, whole};
+    Mapping mapping;
     std::span<const unsigned char> bytes;
     if (whole) {
-        leave_fingerprint(whole->fingerprint());
+        sink(whole->fingerprint());
         bytes = {reinterpret_cast<const unsigned char*>(whole->data()), whole->size()};
     } else {
         struct stat st {};
         if (fstat(fd, &st) != 0) refuse(format, std::strerror(errno));
-        const auto size = static_cast<std::size_t>(st.st_size);
+        mapping.size = static_cast<std::size_t>(st.st_size);
         // All pages at once: one fault per page costs more than the decoding.
-        void* mapped = mmap(nullptr, size, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
-        if (mapped == MAP_FAILED) refuse(format, std::string("cannot be mapped: ") + std::strerror(errno));
-        leave_fingerprint(fingerprint_of(image_name));
-        bytes = {static_cast<const unsigned char*>(mapped), size};
+        mapping.bytes = mmap(nullptr, mapping.size, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
+        if (mapping.bytes == MAP_FAILED)
+            refuse(format, std::string("cannot be mapped: ") + std::strerror(errno));
+        sink(fingerprint_of(image_name));
+        bytes = {static_cast<const unsigned char*>(mapping.bytes), mapping.size};
     }
-    close_range(3, ~0U, 0);
-    analysis::set_fp_environment();
-    frame::hold_standard_descriptors();
-    auto r = std::make_unique<Rasters>();
-    const formats::FrameRead read = formats::read_frame(bytes, r->source);
+    close(fd);
+    run::set_up_run();
+    run::Rasters& r = rasters_of(kept);
+    const formats::FrameRead read = formats::read_frame(bytes, r.source);
     if (!read.ok()) refuse(format, read.refusal);
-    {
-        // The program's progress record once the header is read.
-        frame::Operation op(frame::statement::announce_reading);
-        text::write_record(frame::standard_output(), {text::records::reading});
-    }
-    search_and_assess(*r, read.width, read.height, pictures);
+    run::announce_reading();
+    search_and_assess(r, read.width, read.height, pictures, end);
 }
 
 }  // namespace
 
-void measure_in_worker(const InheritedSignals& signals, bool pictures) {
+void KeptMemory::clear() {
+    // By writing: the pages stay the worker's, as they were.
+    if (!rasters) return;
+    rasters->source.zero_rows(image::capacity);
+    rasters->strip.zero_rows(image::capacity);
+    rasters->rotated.zero_rows(image::capacity);
+}
+
+void take_program_signals(const InheritedSignals& signals) {
+    sigaction(SIGPIPE, &signals.pipe_action, nullptr);
+    sigaction(SIGXFSZ, &signals.file_size_action, nullptr);
+    sigprocmask(SIG_SETMASK, &signals.mask, nullptr);
+}
+
+void measure_frame(KeptMemory& kept, bool pictures, const FingerprintSink& sink, RunEnd end) {
     int fd = -1;
     const formats::Format format = detect_frame(fd);
-    // From here on this child is the measuring program: the batch's own
-    // descriptors (the exec report pipe among them) and signal set-up go.
-    take_program_signals(signals);
-    if (format != formats::Format::other) measure_decoded(format, fd, pictures);
-    close_all_but(fd);
-    analysis::set_fp_environment();
-    frame::hold_standard_descriptors();
-    auto r = std::make_unique<Rasters>();
+    if (format != formats::Format::other) return measure_decoded(format, fd, kept, pictures, sink, end);
+    run::set_up_run();
+    run::Rasters& r = rasters_of(kept);
     // The frame read whole once, hashed on the way in, and loaded from
     // there. Read-only either way: the program's own open asks for writing
     // where the file allows it.
     image::InputFile file;
     file.never_write();
     std::optional<ReadFrame> whole;
+    GiveBack give_back{kept, whole};
     if (fd >= 0) {
-        whole = read_with_fingerprint(fd);
-        leave_fingerprint(whole ? whole->fingerprint() : fingerprint_of(image_name));
+        whole = read_with_fingerprint(fd, kept.file);
+        sink(whole ? whole->fingerprint() : fingerprint_of(image_name));
         close(fd);
     }
     if (whole) file.serve_at_open(whole->data(), whole->size());
-    const image::ImageSize size = run::load_input(r->source, file);
-    whole.reset();
-    search_and_assess(*r, size.width, size.height, pictures);
+    const image::ImageSize size = run::load_input(r.source, file);
+    search_and_assess(r, size.width, size.height, pictures, end);
 }
 
 void measure_decoded_frame(const InheritedSignals& signals, bool pictures) {
@@ -209,18 +210,23 @@ void measure_decoded_frame(const InheritedSignals& signals, bool pictures) {
         return;
     }
     take_program_signals(signals);
-    measure_decoded(format, fd, pictures);
+    close_range(3, static_cast<unsigned>(fd) - 1, 0);
+    close_range(static_cast<unsigned>(fd) + 1, ~0U, 0);
+    KeptMemory kept;
+    measure_decoded(format, fd, kept, pictures, leave_fingerprint, RunEnd::exit);
 }
 
 void assess_measured_frame(bool pictures) {
     analysis::set_fp_environment();
     try {
-        Rasters r(Rasters::quiet);
-        if (!r.source.reserved() || !r.strip.reserved() || !r.rotated.reserved()) _exit(0);
-        const formats::AnyRead read = formats::read_image_file(image_name, r.source);
+        image::Raster source;
+        image::Raster strip(image::Raster::Layout::strip);
+        image::Raster rotated(image::Raster::Layout::strip);
+        if (!source.reserved() || !strip.reserved() || !rotated.reserved()) _exit(0);
+        const formats::AnyRead read = formats::read_image_file(image_name, source);
         if (read.ok())
-            leave_assessment(r, read.width, read.height,
-                             run::trace_search(r.source, read.width, read.height, r.strip, r.rotated), pictures);
+            leave_assessment(source, strip, rotated, read.width, read.height,
+                             run::trace_search(source, read.width, read.height, strip, rotated), pictures);
     } catch (...) {
     }
     _exit(0);
