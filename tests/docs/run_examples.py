@@ -82,33 +82,32 @@ def text_to_roff(line):
 
 # --- finding the sessions ------------------------------------------------
 
-def fenced_bodies(lines):
-    """(start, end) of the body of every ``` block not marked as an illustration."""
+def block_bodies(lines, opens, closes, illustration):
+    """(start, end) of the body of every block from a line `opens` accepts to
+    the next one `closes` accepts, unless the line before is `illustration`."""
     bodies, i = [], 0
     while i < len(lines):
-        if lines[i].startswith("```"):
+        if opens(lines[i]):
             j = i + 1
-            while j < len(lines) and not lines[j].startswith("```"):
+            while j < len(lines) and not closes(lines[j]):
                 j += 1
-            if not (i > 0 and lines[i - 1].strip() == ILLUSTRATION_MD):
+            if not (i > 0 and lines[i - 1].strip() == illustration):
                 bodies.append((i + 1, j))
             i = j
         i += 1
     return bodies
+
+
+def fenced_bodies(lines):
+    """Every ``` block of a Markdown page not marked as an illustration."""
+    fence = lambda line: line.startswith("```")
+    return block_bodies(lines, fence, fence, ILLUSTRATION_MD)
 
 
 def man_bodies(lines):
-    bodies, i = [], 0
-    while i < len(lines):
-        if lines[i].strip() == ".EX":
-            j = i + 1
-            while j < len(lines) and lines[j].strip() != ".EE":
-                j += 1
-            if not (i > 0 and lines[i - 1].strip() == ILLUSTRATION_MAN):
-                bodies.append((i + 1, j))
-            i = j
-        i += 1
-    return bodies
+    """Every .EX/.EE example of a man page not marked as an illustration."""
+    return block_bodies(lines, lambda line: line.strip() == ".EX", lambda line: line.strip() == ".EE",
+                        ILLUSTRATION_MAN)
 
 
 def session(name, lines, start, end, plain):
