@@ -22,11 +22,8 @@ for p in "${need[@]}"; do
 done
 if [ ${#missing[@]} -gt 0 ]; then
   [ "$(id -u)" = 0 ] || skip "packages ${missing[*]} missing and not root to install them"
-  echo "installing: ${missing[*]}"
-  # Another apt-get may hold the lock for a while (parallel builds).
-  apt-get -o DPkg::Lock::Timeout=600 update -qq || skip "apt-get update failed"
-  DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=600 install -y -qq --no-install-recommends \
-    "${missing[@]}" || skip "apt-get could not install ${missing[*]}"
+  # Waits, as the build's own installs do, for another package manager's lock.
+  "$root/scripts/install-deps" slurm || skip "could not install ${missing[*]}"
   # Under systemd the packages start their services at once; this test runs
   # daemons of its own, so the ones the installation started are stopped.
   if [ -d /run/systemd/system ]; then systemctl stop munge slurmctld slurmd 2>/dev/null || true; fi
