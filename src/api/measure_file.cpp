@@ -24,30 +24,15 @@ namespace anglerot {
 
 namespace {
 
-// The batch's choice of reader: open only a regular file (a FIFO opened here
-// would take the one reader its writer waits for), and look at its first bytes.
-struct Opened {
-    int fd = -1;
-    formats::Format format = formats::Format::other;
+// Closes the frame formats::open_frame opened, whatever happens.
+struct Opened : formats::OpenedFrame {
+    explicit Opened(const char* path) : formats::OpenedFrame(formats::open_frame(path)) {}
     Opened(const Opened&) = delete;
     Opened& operator=(const Opened&) = delete;
-    Opened() = default;
     ~Opened() {
         if (fd >= 0) close(fd);
     }
 };
-
-void open_frame(const char* path, Opened& opened) {
-    struct stat st {};
-    if (stat(path, &st) != 0 || !S_ISREG(st.st_mode)) return;
-    opened.fd = open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (opened.fd < 0) return;
-    unsigned char head[16];
-    ssize_t n;
-    do n = pread(opened.fd, head, sizeof head, 0);
-    while (n < 0 && errno == EINTR);
-    if (n > 0) opened.format = formats::detect(std::span<const unsigned char>(head, static_cast<std::size_t>(n)));
-}
 
 // The whole file in the workspace's memory, grown when too small; nothing
 // when it is larger than any frame, grows while read, or a read fails, as
@@ -131,8 +116,7 @@ Measurement measure_file(const std::string& path, Workspace& workspace) {
     const api::FpScope fp;
     Measurement m;
     try {
-        Opened opened;
-        open_frame(path.c_str(), opened);
+        const Opened opened(path.c_str());
         std::optional<std::span<const char>> whole;
         if (opened.fd >= 0) whole = read_whole(opened.fd, w.file);
         m = opened.format == formats::Format::other ? measure_plain(whole, path.c_str(), w)

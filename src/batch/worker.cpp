@@ -71,19 +71,9 @@ void leave_assessment(const image::Raster& source, image::Raster& strip, image::
 // The format of rotain.pgm when it is a regular file that opens read-only;
 // `fd` stays open for any such file, -1 otherwise.
 formats::Format detect_frame(int& fd) {
-    fd = -1;
-    struct stat st {};
-    // A FIFO or a device is the program's to open: opening it here would
-    // take the one reader its writer waits for.
-    if (stat(image_name, &st) != 0 || !S_ISREG(st.st_mode)) return formats::Format::other;
-    fd = open(image_name, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) return formats::Format::other;
-    unsigned char head[16];
-    ssize_t n;
-    do n = pread(fd, head, sizeof head, 0);
-    while (n < 0 && errno == EINTR);
-    return n > 0 ? formats::detect(std::span<const unsigned char>(head, static_cast<std::size_t>(n)))
-                 : formats::Format::other;
+    const formats::OpenedFrame opened = formats::open_frame(image_name);
+    fd = opened.fd;
+    return opened.format;
 }
 
 // The row's fingerprint, of the very bytes measured, as a file beside the

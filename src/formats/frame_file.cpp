@@ -6,10 +6,26 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <span>
 
 #include "image/read_image.hpp"
 
 namespace anglerot::formats {
+
+OpenedFrame open_frame(const char* path) {
+    OpenedFrame opened;
+    struct stat st {};
+    if (stat(path, &st) != 0 || !S_ISREG(st.st_mode)) return opened;
+    opened.fd = open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (opened.fd < 0) return opened;
+    unsigned char head[16];
+    ssize_t n;
+    do n = pread(opened.fd, head, sizeof head, 0);
+    while (n < 0 && errno == EINTR);
+    if (n > 0) opened.format = detect(std::span<const unsigned char>(head, static_cast<std::size_t>(n)));
+    return opened;
+}
 
 FileRead read_frame_file(const char* path, image::Raster& raster) {
     struct stat st {};

@@ -14,6 +14,16 @@ struct FileRead {
     FrameRead read;
 };
 
+// `path` opened read-only when it is a regular file, and the format its first
+// bytes name (other for a plain grey map or anything unknown). Anything else
+// is not opened (fd -1): a FIFO opened here would take the one reader its
+// writer waits for. The caller closes fd.
+struct OpenedFrame {
+    int fd = -1;
+    Format format = Format::other;
+};
+OpenedFrame open_frame(const char* path);
+
 // Opens and maps `path` when it is a regular file and reads it when its
 // first bytes are those of a frame format; prints nothing.
 FileRead read_frame_file(const char* path, image::Raster& raster);

@@ -14,8 +14,9 @@
 namespace {
 
 void entry(std::string_view a, std::string_view b = {}) {
-    std::printf("%.*s%s%.*s\n", static_cast<int>(a.size()), a.data(), b.empty() ? "" : "\t",
-                static_cast<int>(b.size()), b.data());
+    std::string line(a);
+    if (!b.empty()) line.append("\t").append(b);
+    std::puts(line.c_str());
 }
 
 }  // namespace

@@ -6,8 +6,10 @@ namespace anglerot::report {
 namespace {
 
 TEST(RowStatus, EveryStatusOfTheTableHasItsMeaning) {
-    for (const StatusMeaning& s : row_statuses)
-        if (s.status != any_signal_status) EXPECT_EQ(status_meaning(s.status), s.meaning) << s.status;
+    for (const StatusMeaning& s : row_statuses) {
+        if (s.status == any_signal_status) continue;
+        EXPECT_EQ(status_meaning(s.status), s.meaning) << s.status;
+    }
 }
 
 TEST(RowStatus, ASignalNamesItsNumber) {
