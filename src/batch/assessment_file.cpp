@@ -61,13 +61,15 @@ bool parse_angle(std::string_view text, float& value) {
 
 }  // namespace
 
-TrustFields trust_fields(const anglerot::trust::Assessment& a) {
-    return {real(a.bracket.low), real(a.bracket.high), real(a.fit.angle), real(a.fit.error), a.warnings};
+result::Trust trust_fields(const anglerot::trust::Assessment& a) {
+    // The words were made from the same table: they always parse.
+    return {real(a.bracket.low), real(a.bracket.high), real(a.fit.angle), real(a.fit.error),
+            result::parse_warnings(a.warnings).value()};
 }
 
 std::string assessment_text(std::int32_t width, std::int32_t height, const anglerot::run::SearchTrace& trace,
                             const anglerot::trust::Assessment& assessment) {
-    const TrustFields f = trust_fields(assessment);
+    const result::Trust f = trust_fields(assessment);
     const auto& o = trace.outcome;
     std::string out;
     out.reserve(64 + trace.turns.size() * 32);
@@ -83,7 +85,7 @@ std::string assessment_text(std::int32_t width, std::int32_t height, const angle
     put(out, "range_high", f.range_high);
     put(out, "fit_angle", f.fit_angle);
     put(out, "fit_error", f.fit_error);
-    put(out, "warnings", f.warnings);
+    put(out, "warnings", result::warnings_text(f.warnings));
     put(out, "end", "");
     return out;
 }
@@ -130,7 +132,9 @@ std::optional<AssessmentRecord> parse_assessment(std::string_view text) {
         } else if (key == "fit_error") {
             r.fields.fit_error = value;
         } else if (key == "warnings") {
-            r.fields.warnings = value;
+            const auto set = result::parse_warnings(value);
+            if (!set) return std::nullopt;
+            r.fields.warnings = *set;
         } else if (key == "end") {
             ended = true;
         } else {

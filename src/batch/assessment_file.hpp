@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "result/frame_result.hpp"
 #include "run/search_trace.hpp"
 #include "trust/assess.hpp"
 
@@ -17,20 +18,11 @@ inline constexpr const char* assessment_file_name = "assessment";
 // Beside it, for --report: the pictures of the image (report/pictures.hpp).
 inline constexpr const char* pictures_file_name = "pictures";
 
-// The five CSV columns, as text.
-struct TrustFields {
-    std::string range_low;
-    std::string range_high;
-    std::string fit_angle;
-    std::string fit_error;
-    std::string warnings;
-};
-
-// The columns of an assessment: the program's real text for each angle.
-TrustFields trust_fields(const anglerot::trust::Assessment& assessment);
+// The row's trust: the program's real text for each angle.
+result::Trust trust_fields(const anglerot::trust::Assessment& assessment);
 
 struct AssessmentRecord {
-    TrustFields fields;
+    result::Trust fields;
     std::int32_t width = 0;
     std::int32_t height = 0;
     anglerot::run::SearchTrace trace;

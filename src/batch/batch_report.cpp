@@ -37,20 +37,9 @@ std::string whole_file(const std::string& path) {
 
 }  // namespace
 
-anglerot::report::ImageRow report_row(const Row& row) {
+anglerot::report::ImageRow report_row(const FrameResult& row) {
     anglerot::report::ImageRow r;
-    r.file = row.file;
-    r.status = row.status;
-    r.angle = row.angle;
-    r.trials = row.trials;
-    r.column = row.column;
-    r.diagnostic = row.diagnostic;
-    r.range_low = row.range_low;
-    r.range_high = row.range_high;
-    r.fit_angle = row.fit_angle;
-    r.fit_error = row.fit_error;
-    r.warnings = row.warnings;
-    r.reason = row.reason;
+    static_cast<FrameResult&>(r) = row;
     return r;
 }
 
@@ -68,8 +57,8 @@ bool write_batch_report(const std::string& report_path, const std::vector<std::s
                               (record.fields.size() != csv_columns && record.fields.size() != csv_columns_without_reason);
             header = false;
             if (skip) continue;
-            const Row row = row_from_fields(record.fields);
-            earlier.insert_or_assign(row.canonical_path, report_row(row));
+            if (const auto row = row_from_fields(record.fields))
+                earlier.insert_or_assign(row->identity.canonical_path, report_row(*row));
         }
     }
     std::vector<anglerot::report::ImageRow> rows;

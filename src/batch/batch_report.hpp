@@ -12,7 +12,7 @@
 namespace anglerot::batch {
 
 // A CSV row as the report takes it: its fields, without records or trace.
-anglerot::report::ImageRow report_row(const Row& row);
+anglerot::report::ImageRow report_row(const FrameResult& row);
 
 // `list` is the input list, `canonical` its frames' identities; `images` the
 // part of it measured by this run, and `measured` their rows and angle texts,

@@ -19,30 +19,69 @@ void append_field(std::string& out, std::string_view field) {
 
 namespace {
 
+using result::FrameResult;
+
+// A column's text of a row, and the row's field from a column's text (false
+// when the text is not one the column can hold).
 struct Column {
     std::string_view name;
-    std::string Row::*field;
+    std::string (*text)(const FrameResult&);
+    bool (*take)(FrameResult&, std::string_view);
 };
+
+template <auto member>
+constexpr Column text_column(std::string_view name) {
+    return {name, [](const FrameResult& r) { return r.*member; },
+            [](FrameResult& r, std::string_view t) {
+                r.*member = std::string(t);
+                return true;
+            }};
+}
+
+template <auto part, auto member>
+constexpr Column part_column(std::string_view name) {
+    return {name, [](const FrameResult& r) { return r.*part.*member; },
+            [](FrameResult& r, std::string_view t) {
+                r.*part.*member = std::string(t);
+                return true;
+            }};
+}
+
+std::string status_field(const FrameResult& r) { return result::status_text(r.status); }
+bool take_status(FrameResult& r, std::string_view t) {
+    const auto status = result::parse_status(t);
+    if (status) r.status = *status;
+    return status.has_value();
+}
+std::string warnings_field(const FrameResult& r) { return result::warnings_text(r.trust.warnings); }
+bool take_warnings(FrameResult& r, std::string_view t) {
+    const auto set = result::parse_warnings(t);
+    if (set) r.trust.warnings = *set;
+    return set.has_value();
+}
+
+using Identity = result::Identity;
+using Trust = result::Trust;
 
 // Every column of a row, in order: the one list the header and the rows follow.
 constexpr std::array<Column, csv_columns> columns{{
-    {"file", &Row::file},
-    {"status", &Row::status},
-    {"angle", &Row::angle},
-    {"trials", &Row::trials},
-    {"column", &Row::column},
-    {"diagnostic", &Row::diagnostic},
-    {"canonical_path", &Row::canonical_path},
-    {"size", &Row::size},
-    {"mtime", &Row::mtime},
-    {"content_hash", &Row::content_hash},
-    {"version", &Row::version},
-    {"range_low", &Row::range_low},
-    {"range_high", &Row::range_high},
-    {"fit_angle", &Row::fit_angle},
-    {"fit_error", &Row::fit_error},
-    {"warnings", &Row::warnings},
-    {"reason", &Row::reason},
+    text_column<&FrameResult::file>("file"),
+    {"status", status_field, take_status},
+    text_column<&FrameResult::angle>("angle"),
+    text_column<&FrameResult::trials>("trials"),
+    text_column<&FrameResult::column>("column"),
+    text_column<&FrameResult::diagnostic>("diagnostic"),
+    part_column<&FrameResult::identity, &Identity::canonical_path>("canonical_path"),
+    part_column<&FrameResult::identity, &Identity::size>("size"),
+    part_column<&FrameResult::identity, &Identity::mtime>("mtime"),
+    part_column<&FrameResult::identity, &Identity::content_hash>("content_hash"),
+    part_column<&FrameResult::identity, &Identity::version>("version"),
+    part_column<&FrameResult::trust, &Trust::range_low>("range_low"),
+    part_column<&FrameResult::trust, &Trust::range_high>("range_high"),
+    part_column<&FrameResult::trust, &Trust::fit_angle>("fit_angle"),
+    part_column<&FrameResult::trust, &Trust::fit_error>("fit_error"),
+    {"warnings", warnings_field, take_warnings},
+    text_column<&FrameResult::reason>("reason"),
 }};
 
 std::string header_of(std::size_t count) {
@@ -63,27 +102,29 @@ const std::string& csv_header_without_reason() {
     return header;
 }
 
-std::vector<std::string> row_fields(const Row& row) {
+std::vector<std::string> row_fields(const FrameResult& row) {
     std::vector<std::string> out;
     out.reserve(csv_columns);
-    for (const Column& c : columns) out.push_back(row.*c.field);
+    for (const Column& c : columns) out.push_back(c.text(row));
     return out;
 }
 
-Row row_from_fields(const std::vector<std::string>& f) {
-    Row row;
-    std::size_t i = 0;
-    for (const Column& c : columns)
-        if (i < f.size()) row.*c.field = f[i++];
+std::optional<FrameResult> row_from_fields(const std::vector<std::string>& f, std::string_view* bad_column) {
+    FrameResult row;
+    for (std::size_t i = 0; i < f.size() && i < columns.size(); ++i) {
+        if (columns[i].take(row, f[i])) continue;
+        if (bad_column != nullptr) *bad_column = columns[i].name;
+        return std::nullopt;
+    }
     return row;
 }
 
-void append_row(std::string& out, const Row& row) {
+void append_row(std::string& out, const FrameResult& row) {
     bool first = true;
     for (const Column& c : columns) {
         if (!first) out.push_back(',');
         first = false;
-        append_field(out, row.*c.field);
+        append_field(out, c.text(row));
     }
     out.append("\r\n");
 }

@@ -4,9 +4,12 @@
 // Fields are bytes: names that are not UTF-8 pass through untouched.
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "result/frame_result.hpp"
 
 namespace anglerot::batch {
 
@@ -27,34 +30,19 @@ inline constexpr std::size_t csv_columns_without_reason = csv_columns - 1;
 // The header of csv_columns_without_reason columns.
 const std::string& csv_header_without_reason();
 
-struct Row {
-    std::string file;
-    std::string status;      // exit status, or "signal N"
-    std::string angle;       // rota.in without its leading blank; empty when none
-    std::string trials;      // from the count record, when it is the last one
-    std::string column;      // from the first "Colonne maximale=" record
-    std::string diagnostic;  // standard error, lines joined by " | "
-    std::string canonical_path;  // the frame's identity: links, "." and ".." resolved
-    std::string size;            // bytes measured; these three are empty when the
-    std::string mtime;           // frame was not a readable regular file
-    std::string content_hash;    // "xxh3:" and 16 hex digits
-    std::string version;         // "anglerot " and the version that measured it
-    std::string range_low;   // degrees: the bracket the measured peaks allow; a side
-    std::string range_high;  // with no lower turn is empty
-    std::string fit_angle;   // degrees: the second opinion and its standard error,
-    std::string fit_error;   // empty without a line-like feature
-    std::string warnings;    // words joined by ';'
-    std::string reason;      // a failed row's cause in plain words; empty for status 0
-};
+using result::FrameResult;
 
 // The row's fields in column order.
-std::vector<std::string> row_fields(const Row& row);
-// A record of csv_columns fields (or csv_columns_without_reason) as a row.
-Row row_from_fields(const std::vector<std::string>& fields);
+std::vector<std::string> row_fields(const FrameResult& row);
+// A record of csv_columns fields (or csv_columns_without_reason) as a row;
+// nothing when a field cannot be what its column holds (a status, warnings),
+// and then `bad_column`, when given, names that column.
+std::optional<FrameResult> row_from_fields(const std::vector<std::string>& fields,
+                                           std::string_view* bad_column = nullptr);
 
 void append_field(std::string& out, std::string_view field);
 // Appends the whole record, CRLF included.
-void append_row(std::string& out, const Row& row);
+void append_row(std::string& out, const FrameResult& row);
 void append_header(std::string& out);
 
 // Reads records from bytes given piece by piece. A record ends at a LF (or

@@ -23,19 +23,10 @@ long long now_ns() {
     return static_cast<long long>(t.tv_sec) * 1000000000LL + t.tv_nsec;
 }
 
-bool is_status(const std::string& s) {
-    std::string_view digits = s;
-    if (digits.starts_with("signal ")) digits.remove_prefix(7);
-    if (digits.empty() || digits.size() > 3) return false;
-    for (char c : digits)
-        if (c < '0' || c > '9') return false;
-    return true;
-}
-
 // A complete file stays on the disk at most this long after its row.
 constexpr long long sync_interval_ns = 1000000000LL;
 
-std::string key_of(const Row& row) { return row.canonical_path.empty() ? row.file : row.canonical_path; }
+std::string key_of(const FrameResult& row) { return row.identity.canonical_path.empty() ? row.file : row.identity.canonical_path; }
 
 // What a rewrite replaces: the file a link points to, not the link.
 std::string resolved(const std::string& path) {
@@ -86,7 +77,11 @@ std::string row_problem(const CsvParser::Record& r, std::size_t line, std::size_
         return at + " has " + std::to_string(r.fields.size()) + (r.fields.size() == 1 ? " field" : " fields") +
                ", not " + std::to_string(columns);
     if (r.fields[0].empty()) return at + " names no file";
-    if (!is_status(r.fields[1])) return at + " has " + shown(r.fields[1]) + " where a status belongs";
+    std::string_view column;
+    if (!row_from_fields(r.fields, &column)) {
+        const std::size_t i = column == "status" ? 1 : csv_columns - 2;
+        return at + " has " + shown(r.fields[i]) + " where " + (i == 1 ? "a status belongs" : "warnings belong");
+    }
     return {};
 }
 
@@ -154,7 +149,7 @@ void CsvOutput::load_existing() {
             return;
         }
         bad = row_problem(r, at, columns);
-        if (bad.empty()) keep(row_from_fields(r.fields));
+        if (bad.empty()) keep(*row_from_fields(r.fields));
     });
     char chunk[65536];
     for (;;) {
@@ -187,8 +182,8 @@ void CsvOutput::write_all(const std::string& bytes) {
     }
 }
 
-void CsvOutput::keep(const Row& row) {
-    done_.insert_or_assign(row.file, row.status == "0");
+void CsvOutput::keep(const FrameResult& row) {
+    done_.insert_or_assign(row.file, row.status.measured());
     const std::string key = key_of(row);
     const auto found = at_.find(key);
     if (found == at_.end()) {
@@ -201,7 +196,7 @@ void CsvOutput::keep(const Row& row) {
     rewrite_due_ = true;
 }
 
-const Row* CsvOutput::row_for(const std::string& canonical) const {
+const FrameResult* CsvOutput::row_for(const std::string& canonical) const {
     const auto found = at_.find(canonical);
     return found == at_.end() ? nullptr : &rows_[found->second];
 }
@@ -209,7 +204,7 @@ const Row* CsvOutput::row_for(const std::string& canonical) const {
 void CsvOutput::rewrite() {
     buffer_.clear();
     append_header(buffer_);
-    for (const Row& row : rows_) append_row(buffer_, row);
+    for (const FrameResult& row : rows_) append_row(buffer_, row);
     const int fd = replace_whole(target_, buffer_, mode_);
     close(fd_);
     fd_ = fd;
@@ -224,7 +219,7 @@ void CsvOutput::expect_order(const std::vector<std::string>& canonical) {
     next_ = 0;
 }
 
-void CsvOutput::emit(const Row& row) {
+void CsvOutput::emit(const FrameResult& row) {
     buffer_.clear();
     append_row(buffer_, row);
     write_all(buffer_);
@@ -236,7 +231,7 @@ void CsvOutput::finish(const std::vector<std::string>& order) {
         held_.clear();
         return;
     }
-    std::vector<Row> sorted;
+    std::vector<FrameResult> sorted;
     sorted.reserve(rows_.size());
     std::vector<bool> taken(rows_.size(), false);
     for (const std::string& key : order) {
@@ -271,7 +266,7 @@ void CsvOutput::write_header_if_new() {
     has_header_ = true;
 }
 
-void CsvOutput::write_row(const Row& row) {
+void CsvOutput::write_row(const FrameResult& row) {
     if (!regular_) {
         const auto place = order_.find(key_of(row));
         if (place == order_.end() || place->second < next_) {

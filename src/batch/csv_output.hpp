@@ -28,7 +28,7 @@ class CsvOutput {
     // The rows found in the file: file -> whether its status was 0.
     const std::unordered_map<std::string, bool>& done() const { return done_; }
     // The row held for a frame (by its canonical path), or null.
-    const Row* row_for(const std::string& canonical) const;
+    const FrameResult* row_for(const std::string& canonical) const;
     // True when a torn last record was cut off.
     bool cut_torn_record() const { return cut_; }
     // True when the rows are written to a terminal (the progress line's too).
@@ -36,7 +36,7 @@ class CsvOutput {
 
     // Both throw BatchError when the write is refused.
     void write_header_if_new();
-    void write_row(const Row& row);
+    void write_row(const FrameResult& row);
     // A stream writes rows in this order (canonical paths), holding back the
     // ones that come early; rows of other frames go out at once.
     void expect_order(const std::vector<std::string>& canonical);
@@ -49,9 +49,9 @@ class CsvOutput {
   private:
     void load_existing();
     void write_all(const std::string& bytes);
-    void emit(const Row& row);
+    void emit(const FrameResult& row);
     void rewrite();
-    void keep(const Row& row);
+    void keep(const FrameResult& row);
 
     std::string name_;
     std::string target_;  // the file a rewrite replaces (links resolved)
@@ -64,7 +64,7 @@ class CsvOutput {
     unsigned mode_ = 0644;
     std::unordered_map<std::string, bool> done_;
     // A file's rows, in file order, and where each frame's row is.
-    std::vector<Row> rows_;
+    std::vector<FrameResult> rows_;
     std::unordered_map<std::string, std::size_t> at_;
     bool rewrite_due_ = false;  // rows dropped or doubled on load
     bool upgrade_ = false;      // the file's header has no reason column
@@ -72,7 +72,7 @@ class CsvOutput {
     std::unordered_map<std::string, std::size_t> order_;
     std::vector<std::string> order_list_;
     std::size_t next_ = 0;
-    std::map<std::size_t, Row> held_;
+    std::map<std::size_t, FrameResult> held_;
     std::string buffer_;
     long long last_sync_ns_ = 0;
 };

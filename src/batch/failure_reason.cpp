@@ -8,7 +8,7 @@
 #include <charconv>
 #include <cstring>
 
-#include "report/row_status.hpp"
+#include "result/status.hpp"
 
 namespace anglerot::batch {
 namespace {
@@ -170,15 +170,13 @@ std::string grey_map_fault(std::string_view text) {
     return {};
 }
 
-std::string failure_reason(const std::string& file, const std::string& status, const std::string& diagnostic) {
-    if (status == "0") return {};
-    if (status.starts_with("signal ")) {
-        int signal = 0;
-        std::from_chars(status.data() + 7, status.data() + status.size(), signal);
-        return "the process measuring " + file + " was killed by signal " + status.substr(7) + " (" +
-               strsignal(signal) + ")";
-    }
-    if (status == std::to_string(report::status_refused_frame)) {
+std::string failure_reason(const std::string& file, result::RowStatus status, const std::string& diagnostic) {
+    using result::Status;
+    if (status.measured()) return {};
+    if (status.status == Status::killed)
+        return "the process measuring " + file + " was killed by signal " + std::to_string(status.number) + " (" +
+               strsignal(status.number) + ")";
+    if (status.status == Status::refused_frame) {
         // A colour or bitmap PNM: which one it is matters more than the decoder's words.
         if (const std::string head = first_bytes(file, 2); head.size() == 2 && head[0] == 'P' && head[1] != '5')
             return file + " is not a grey map: it starts with " + quoted(head);
@@ -190,9 +188,9 @@ std::string failure_reason(const std::string& file, const std::string& status, c
                    diagnostic.substr(close + 3);
         return file + " is a frame its decoder refused";
     }
-    if (status == "1" || diagnostic.find("Memory allocation failed") != std::string::npos)
+    if (status.status == Status::out_of_memory || diagnostic.find("Memory allocation failed") != std::string::npos)
         return "not enough memory to measure " + file;
-    if (status == "3") {
+    if (status.status == Status::unmeasurable) {
         std::string words = last_words(diagnostic);
         // "No image column ..." reads on after "but".
         if (words.size() > 1 && words[0] >= 'A' && words[0] <= 'Z' && words[1] >= 'a' && words[1] <= 'z')

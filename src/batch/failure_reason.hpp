@@ -5,11 +5,13 @@
 #include <string>
 #include <string_view>
 
+#include "result/status.hpp"
+
 namespace anglerot::batch {
 
-// Empty for status "0". Reads `file` (only a regular file, and only for a
+// Empty for a measured row. Reads `file` (only a regular file, and only for a
 // failed row) to say where the reading stopped.
-std::string failure_reason(const std::string& file, const std::string& status, const std::string& diagnostic);
+std::string failure_reason(const std::string& file, result::RowStatus status, const std::string& diagnostic);
 
 // Where a plain grey map's text (the file's bytes) stops being one, as the
 // words after the file's name; empty when it is whole.

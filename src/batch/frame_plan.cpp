@@ -9,10 +9,10 @@ FramePlan plan_frames(const std::vector<std::string>& list, const std::vector<st
                       CsvOutput& output, bool retry_failed, const std::string& cwd) {
     FramePlan plan;
     for (std::size_t i = 0; i < list.size(); ++i) {
-        if (const Row* row = output.row_for(canonical[i])) {
-            const bool failed = row->status != "0";
+        if (const FrameResult* row = output.row_for(canonical[i])) {
+            const bool failed = !row->status.measured();
             const bool again = failed && retry_failed;
-            if (!again && fingerprint_of(list[i]) == Fingerprint{row->size, row->mtime, row->content_hash}) {
+            if (!again && fingerprint_of(list[i]) == Fingerprint{row->identity.size, row->identity.mtime, row->identity.content_hash}) {
                 ++plan.already;
                 plan.failed_before = plan.failed_before || failed;
                 continue;

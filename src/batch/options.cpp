@@ -6,7 +6,8 @@
 #include <charconv>
 
 #include "batch/csv.hpp"
-#include "trust/warnings.hpp"
+#include "result/status.hpp"
+#include "result/warning.hpp"
 
 #ifndef ANGLEROT_VERSION
 #error "ANGLEROT_VERSION comes from the project version in CMake"
@@ -64,9 +65,15 @@ std::string wrapped_columns() {
     return out;
 }
 
+std::string status_list() {
+    std::string out;
+    for (const auto& s : result::row_statuses) out.append(out.empty() ? "" : ", ").append(s.text);
+    return out;
+}
+
 std::string warning_list() {
     std::string out;
-    for (const auto& w : trust::warning_words) out.append(out.empty() ? "" : ", ").append(w.word);
+    for (const auto& w : result::warning_words) out.append(out.empty() ? "" : ", ").append(w.word);
     return out;
 }
 
@@ -85,6 +92,7 @@ ParseOutcome parse_options(int argc, char** argv, Options& options) {
         "Measures many images as anglerot does, each in a scratch directory of its own, by worker processes\n"
         "that measure image after image (one that crashes costs its image's row, and another takes its place),\n"
         "and writes one CSV row per image, of these columns:\n" + wrapped_columns() + "\n"
+        "The status column holds one of " + status_list() + " (their meanings: man anglerot-batch).\n"
         "The warnings column joins with ';', in this order:\n" + warning_list() + ".\n"
         "A PATH is an image or a directory of *.pgm files and of frames found by their content (binary PGM,\n"
         "PNG, TIFF, FITS).",

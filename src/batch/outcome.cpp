@@ -71,9 +71,9 @@ std::string DiagnosticCollector::joined() const {
     return out;
 }
 
-std::string status_text(int wait_status) {
-    if (WIFSIGNALED(wait_status)) return "signal " + std::to_string(WTERMSIG(wait_status));
-    return std::to_string(WEXITSTATUS(wait_status));
+result::RowStatus row_status(int wait_status) {
+    if (WIFSIGNALED(wait_status)) return result::RowStatus::killed_by(WTERMSIG(wait_status));
+    return result::RowStatus::exited(WEXITSTATUS(wait_status));
 }
 
 std::string angle_text(std::string_view result_file) {

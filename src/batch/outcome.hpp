@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "report/angle_records.hpp"
+#include "result/status.hpp"
 
 namespace anglerot::batch {
 
@@ -46,8 +47,8 @@ class DiagnosticCollector {
     bool cut_ = false;
 };
 
-// "N" for an exit status, "signal N" for a death by signal (a waitpid status).
-std::string status_text(int wait_status);
+// The row's status of a waitpid status: its exit status or its signal.
+result::RowStatus row_status(int wait_status);
 
 // The angle as rota.in holds it: its first line without the leading blank.
 std::string angle_text(std::string_view result_file);

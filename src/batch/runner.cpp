@@ -150,33 +150,24 @@ void Runner::finish(Job& job) {
     // row, it is measured again by the next run.
     const bool interrupted = signals_.stop_signal() != 0 && WIFSIGNALED(job.wait_status);
     if (job.assessing) job.wait_status = job.program_status;
-    Row row;
+    FrameResult row;
     std::optional<AssessmentRecord> assessment;
     std::string pictures;
     if (!interrupted) {
         job.output.finish();
         row.file = (*images_)[job.index];
-        row.status = status_text(job.wait_status);
+        row.status = row_status(job.wait_status);
         row.angle = angle_text(scratch_.read_result(job.directory));
         row.trials = job.output.trials();
         row.column = job.output.column();
         row.diagnostic = job.diagnostic.joined();
-        row.canonical_path = canonical_ != nullptr ? (*canonical_)[job.index] : row.file;
-        row.size = job.measured.size;
-        row.mtime = job.measured.mtime;
-        row.content_hash = job.measured.content_hash;
-        row.version = std::string("anglerot ") + ANGLEROT_VERSION;
+        row.identity = {canonical_ != nullptr ? (*canonical_)[job.index] : row.file, job.measured.size,
+                        job.measured.mtime, job.measured.content_hash, std::string("anglerot ") + ANGLEROT_VERSION};
         row.reason = failure_reason(row.file, row.status, row.diagnostic);
         // Only a measured angle is assessed.
-        if (row.status == "0") assessment = parse_assessment(scratch_.read_assessment(job.directory));
+        if (row.status.measured()) assessment = parse_assessment(scratch_.read_assessment(job.directory));
         if (assessment && report_rows_ != nullptr) pictures = scratch_.keep_pictures(job.directory);
-        if (assessment) {
-            row.range_low = assessment->fields.range_low;
-            row.range_high = assessment->fields.range_high;
-            row.fit_angle = assessment->fields.fit_angle;
-            row.fit_error = assessment->fields.fit_error;
-            row.warnings = assessment->fields.warnings;
-        }
+        if (assessment) row.trust = assessment->fields;
     }
     scratch_.discard(job.directory);
     job.directory.clear();
@@ -198,7 +189,7 @@ void Runner::finish(Job& job) {
         }
     }
     ++summary_.measured;
-    if (row.status != "0") ++summary_.failed;
+    if (!row.status.measured()) ++summary_.failed;
 }
 
 // One poll over the signal descriptor (first) and every open output pipe.

@@ -103,7 +103,7 @@ void Watch::measure(std::vector<std::string> pending) {
     const FramePlan plan = plan_frames(pending, canonical, s_.output, s_.options.retry_failed, s_.cwd);
     for (std::size_t i = 0; i < pending.size(); ++i) {
         known_.insert_or_assign(pending[i], canonical[i]);
-        if (const Row* row = s_.output.row_for(canonical[i])) failed_[canonical[i]] = row->status != "0";
+        if (const FrameResult* row = s_.output.row_for(canonical[i])) failed_[canonical[i]] = !row->status.measured();
     }
     already_ += plan.already;
     s_.progress.begin_round(plan.images.size(), already_);
@@ -120,7 +120,7 @@ void Watch::measure(std::vector<std::string> pending) {
     }
     for (std::size_t i = 0; i < plan.images.size(); ++i) {
         if (rows[i].file.empty()) continue;  // stopped before its end
-        failed_[plan.canonical[i]] = rows[i].status != "0";
+        failed_[plan.canonical[i]] = !rows[i].status.measured();
         measured_.insert_or_assign(plan.images[i], std::move(rows[i]));
         report_due_ = true;
     }

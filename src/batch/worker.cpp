@@ -26,7 +26,7 @@
 #include "run/load_input.hpp"
 #include "run/search_trace.hpp"
 #include "report/pictures.hpp"
-#include "report/row_status.hpp"
+#include "result/status.hpp"
 #include "trust/assess.hpp"
 
 namespace anglerot::batch {
@@ -41,7 +41,7 @@ constexpr const char* image_name = "rotain.pgm";
                              std::string(why) + "\n";
     ssize_t ignored = write(2, line.data(), line.size());
     (void)ignored;
-    _exit(report::status_refused_frame);
+    _exit(result::status_refused_frame);
 }
 
 bool write_new_file(const char* name, const std::string& text) {

@@ -16,11 +16,11 @@
 #include "image/file_memory.hpp"
 #include "image/raster.hpp"
 #include "run/program_run.hpp"
-#include "report/row_status.hpp"
+#include "result/status.hpp"
 
 namespace anglerot::batch {
 
-using report::status_refused_frame;
+using result::status_refused_frame;
 
 // What a worker keeps from one frame to the next.
 struct KeptMemory {

@@ -147,6 +147,13 @@ class Checker:
         rows = md_table(self.text("docs/batch.md"), "Row status")
         documented = {(r[0].strip("`"), r[1]) for r in rows}
         self.same("docs/batch.md row status table", "status and meaning", documented, self.tables["statuses"])
+        page = self.text("man/anglerot-batch.1.in").split("\n")
+        listed = between(page, "and for a death by signal, one of:", ".RE")
+        items = {tag[3:]: body.rstrip(".;") for tag, body in man_tagged(listed, 1)}
+        self.same("man/anglerot-batch.1.in statuses", "status and meaning", items.items(), self.tables["statuses"])
+        for status, _ in self.tables["statuses"]:
+            if status not in self.help:
+                self.problems.append(f"--help does not name the status {status!r}")
 
     def warnings(self):
         code = dict(self.tables["warnings"])
