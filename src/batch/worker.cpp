@@ -104,24 +104,15 @@ struct GiveBack {
     }
 };
 
-run::Rasters& rasters_of(KeptMemory& kept) {
-    if (!kept.rasters) kept.rasters = std::make_unique<run::Rasters>();
-    return *kept.rasters;
-}
-
-// The program's run from its loading on, then the assessment.
-// The program's normal stop but for its end: its output written out (a
-// refusal is still the program's failure), the process kept for the next frame.
-void write_out_for_next_frame() {
-    frame::Operation op(frame::statement::normal_stop);
-    frame::write_out_all(true);
-}
-
-void search_and_assess(run::Rasters& r, std::int32_t width, std::int32_t height, bool pictures, RunEnd end) {
-    const run::SearchTrace trace = run::search_and_trace(r.source, width, height, r.strip, r.rotated);
-    leave_assessment(r.source, r.strip, r.rotated, width, height, trace, pictures);
-    if (end == RunEnd::exit) frame::normal_stop();
-    write_out_for_next_frame();
+// The program's run in the worker's memory, its search assessed.
+run::RunParts worker_run(KeptMemory& kept, bool pictures, RunEnd end) {
+    run::RunParts parts;
+    parts.kept = &kept.rasters;
+    parts.traced = [pictures](run::Rasters& r, image::ImageSize size, const run::SearchTrace& trace) {
+        leave_assessment(r.source, r.strip, r.rotated, size.width, size.height, trace, pictures);
+    };
+    parts.end = end;
+    return parts;
 }
 
 void measure_decoded(formats::Format format, int fd, KeptMemory& kept, bool pictures, const FingerprintSink& sink,
@@ -145,12 +136,14 @@ void measure_decoded(formats::Format format, int fd, KeptMemory& kept, bool pict
         bytes = {static_cast<const unsigned char*>(mapping.bytes), mapping.size};
     }
     close(fd);
-    run::set_up_run();
-    run::Rasters& r = rasters_of(kept);
-    const formats::FrameRead read = formats::read_frame(bytes, r.source);
-    if (!read.ok()) refuse(format, read.refusal);
-    run::announce_reading();
-    search_and_assess(r, read.width, read.height, pictures, end);
+    run::RunParts parts = worker_run(kept, pictures, end);
+    parts.load = [&](image::Raster& source) {
+        const formats::FrameRead read = formats::read_frame(bytes, source);
+        if (!read.ok()) refuse(format, read.refusal);
+        run::announce_reading();
+        return image::ImageSize{read.width, read.height};
+    };
+    run::run_program(parts);
 }
 
 }  // namespace
@@ -173,8 +166,6 @@ void measure_frame(KeptMemory& kept, bool pictures, const FingerprintSink& sink,
     int fd = -1;
     const formats::Format format = detect_frame(fd);
     if (format != formats::Format::other) return measure_decoded(format, fd, kept, pictures, sink, end);
-    run::set_up_run();
-    run::Rasters& r = rasters_of(kept);
     // The frame read whole once, hashed on the way in, and loaded from
     // there. Read-only either way: the program's own open asks for writing
     // where the file allows it.
@@ -188,8 +179,9 @@ void measure_frame(KeptMemory& kept, bool pictures, const FingerprintSink& sink,
         close(fd);
     }
     if (whole) file.serve_at_open(whole->data(), whole->size());
-    const image::ImageSize size = run::load_input(r.source, file);
-    search_and_assess(r, size.width, size.height, pictures, end);
+    run::RunParts parts = worker_run(kept, pictures, end);
+    parts.load = [&](image::Raster& source) { return run::load_input(source, file); };
+    run::run_program(parts);
 }
 
 void measure_decoded_frame(const InheritedSignals& signals, bool pictures) {

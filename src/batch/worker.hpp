@@ -36,9 +36,7 @@ using FingerprintSink = std::function<void(const Fingerprint&)>;
 // with run::set_up_run()).
 void take_program_signals(const InheritedSignals& signals);
 
-// How a run that ends normally ends: as the program's does, or by returning
-// for the next frame once its output is written out.
-enum class RunEnd { exit, next_frame };
+using run::RunEnd;
 
 // Measures rotain.pgm in the current directory, with descriptors 0 to 2 in
 // place, and hands the fingerprint of the bytes measured to `sink` as soon
