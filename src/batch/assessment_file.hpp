@@ -14,9 +14,6 @@
 
 namespace anglerot::batch {
 
-inline constexpr const char* assessment_file_name = "assessment";
-// Beside it, for --report: the pictures of the image (report/pictures.hpp).
-inline constexpr const char* pictures_file_name = "pictures";
 
 // The row's trust: the program's real text for each angle.
 result::Trust trust_fields(const anglerot::trust::Assessment& assessment);

@@ -11,10 +11,6 @@
 
 namespace anglerot::batch {
 
-// What the worker leaves beside the measurement: the fingerprint of the bytes
-// it measured, one line.
-inline constexpr const char* fingerprint_file_name = "fingerprint";
-
 struct Fingerprint {
     std::string size;          // bytes, in decimal
     std::string mtime;         // UTC, ISO 8601 with nanoseconds

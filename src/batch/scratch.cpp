@@ -1,6 +1,6 @@
 #include "batch/scratch.hpp"
 
-#include "batch/assessment_file.hpp"
+#include "batch/scratch_names.hpp"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -118,7 +118,7 @@ std::string ScratchArea::prepare(const std::string& image) {
     std::string name = std::to_string(next_++);
     if (mkdirat(fd_, name.c_str(), 0700) != 0)
         throw BatchError(system_message("cannot make a scratch directory in " + path_, errno));
-    if (symlinkat(image.c_str(), fd_, (name + "/rotain.pgm").c_str()) != 0) {
+    if (symlinkat(image.c_str(), fd_, (name + "/" + image_file_name).c_str()) != 0) {
         const int err = errno;
         discard(name);
         throw BatchError(system_message("cannot link " + image + " into " + path_, err));
@@ -131,7 +131,7 @@ std::string ScratchArea::prepare_copy(const std::string& image, Fingerprint& mea
     if (mkdirat(fd_, name.c_str(), 0700) != 0)
         throw BatchError(system_message("cannot make a scratch directory in " + path_, errno));
     try {
-        if (auto copied = copy_with_fingerprint(image, fd_, (name + "/rotain.pgm").c_str())) {
+        if (auto copied = copy_with_fingerprint(image, fd_, (name + "/" + image_file_name).c_str())) {
             measured = std::move(*copied);
             return name;
         }
@@ -142,7 +142,7 @@ std::string ScratchArea::prepare_copy(const std::string& image, Fingerprint& mea
     // Missing, unreadable or not a regular file: the program's own message says
     // what is wrong, through a link as before.
     measured = {};
-    if (symlinkat(image.c_str(), fd_, (name + "/rotain.pgm").c_str()) != 0) {
+    if (symlinkat(image.c_str(), fd_, (name + "/" + image_file_name).c_str()) != 0) {
         const int err = errno;
         discard(name);
         throw BatchError(system_message("cannot link " + image + " into " + path_, err));
@@ -166,11 +166,7 @@ std::string ScratchArea::read_first_line(const std::string& path) const {
     return text;
 }
 
-std::string ScratchArea::read_result(const std::string& name) const { return read_first_line(name + "/rota.in"); }
-
-std::optional<Fingerprint> ScratchArea::read_fingerprint(const std::string& name) const {
-    return parse_fingerprint_line(read_first_line(name + "/" + fingerprint_file_name));
-}
+std::string ScratchArea::read_result(const std::string& name) const { return read_first_line(name + "/" + result_file_name); }
 
 std::string ScratchArea::read_assessment(const std::string& name) const {
     // A trace of every turn the search can make takes well under this.
@@ -208,9 +204,7 @@ bool ScratchArea::discard(const std::string& name) noexcept {
     if (name.empty() || name.find('/') != std::string::npos) return false;
     // What the worker and the program leave, each removed by name; anything
     // else, the long way.
-    const char* const left[] = {"rota.in", assessment_file_name, pictures_file_name, fingerprint_file_name,
-                                "rotain.pgm"};
-    for (const char* file : left) unlinkat(fd_, (name + "/" + file).c_str(), 0);
+    for (const char* file : scratch_file_names) unlinkat(fd_, (name + "/" + file).c_str(), 0);
     if (unlinkat(fd_, name.c_str(), AT_REMOVEDIR) == 0 || errno == ENOENT) return true;
     remove_tree(fd_, name.c_str());
     return false;

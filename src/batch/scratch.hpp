@@ -44,8 +44,6 @@ class ScratchArea {
     // The first line of the image directory's rota.in (at most a few hundred
     // bytes); empty when there is none.
     std::string read_result(const std::string& name) const;
-    // The fingerprint the worker left in the image directory, if it left one.
-    std::optional<Fingerprint> read_fingerprint(const std::string& name) const;
     // The worker's assessment file of the image directory, whole; empty when
     // there is none (or when it is beyond any the worker writes).
     std::string read_assessment(const std::string& name) const;

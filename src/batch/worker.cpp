@@ -17,6 +17,7 @@
 #include "analysis/fp_environment.hpp"
 #include "batch/assessment_file.hpp"
 #include "batch/fingerprint.hpp"
+#include "batch/scratch_names.hpp"
 #include "formats/frame_file.hpp"
 #include "formats/frame_read.hpp"
 #include "frame/connection.hpp"
@@ -34,7 +35,6 @@ namespace {
 
 using namespace anglerot;
 
-constexpr const char* image_name = "rotain.pgm";
 
 [[noreturn]] void refuse(formats::Format format, std::string_view why) {
     const std::string line = "Frame not read (" + std::string(formats::format_name(format)) + "): " +
@@ -71,7 +71,7 @@ void leave_assessment(const image::Raster& source, image::Raster& strip, image::
 // The format of rotain.pgm when it is a regular file that opens read-only;
 // `fd` stays open for any such file, -1 otherwise.
 formats::Format detect_frame(int& fd) {
-    const formats::OpenedFrame opened = formats::open_frame(image_name);
+    const formats::OpenedFrame opened = formats::open_frame(image_file_name);
     fd = opened.fd;
     return opened.format;
 }
@@ -132,7 +132,7 @@ void measure_decoded(formats::Format format, int fd, KeptMemory& kept, bool pict
         mapping.bytes = mmap(nullptr, mapping.size, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
         if (mapping.bytes == MAP_FAILED)
             refuse(format, std::string("cannot be mapped: ") + std::strerror(errno));
-        sink(fingerprint_of(image_name));
+        sink(fingerprint_of(image_file_name));
         bytes = {static_cast<const unsigned char*>(mapping.bytes), mapping.size};
     }
     close(fd);
@@ -175,7 +175,7 @@ void measure_frame(KeptMemory& kept, bool pictures, const FingerprintSink& sink,
     GiveBack give_back{kept, whole};
     if (fd >= 0) {
         whole = read_with_fingerprint(fd, kept.file);
-        sink(whole ? whole->fingerprint() : fingerprint_of(image_name));
+        sink(whole ? whole->fingerprint() : fingerprint_of(image_file_name));
         close(fd);
     }
     if (whole) file.serve_at_open(whole->data(), whole->size());
@@ -205,7 +205,7 @@ void assess_measured_frame(bool pictures) {
         image::Raster strip(image::Raster::Layout::strip);
         image::Raster rotated(image::Raster::Layout::strip);
         if (!source.reserved() || !strip.reserved() || !rotated.reserved()) _exit(0);
-        const formats::AnyRead read = formats::read_image_file(image_name, source);
+        const formats::AnyRead read = formats::read_image_file(image_file_name, source);
         if (read.ok())
             leave_assessment(source, strip, rotated, read.width, read.height,
                              run::trace_search(source, read.width, read.height, strip, rotated), pictures);

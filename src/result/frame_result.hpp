@@ -14,7 +14,7 @@ namespace anglerot::result {
 struct Identity {
     std::string canonical_path;  // links, "." and ".." resolved
     std::string size;            // bytes, decimal
-    std::string mtime;           // seconds.nanoseconds since the epoch
+    std::string mtime;           // UTC, ISO 8601 with nanoseconds
     std::string content_hash;    // "xxh3:" and 16 hex digits
     std::string version;         // "anglerot " and the version that measured it
     bool operator==(const Identity&) const = default;
