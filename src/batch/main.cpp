@@ -9,19 +9,19 @@
 #include <optional>
 
 #include "batch/batch_error.hpp"
-#include "batch/batch_report.hpp"
-#include "batch/child.hpp"
-#include "batch/csv_output.hpp"
-#include "batch/csv_rewrite.hpp"
-#include "batch/fingerprint.hpp"
-#include "batch/frame_plan.hpp"
-#include "batch/input_list.hpp"
-#include "batch/options.hpp"
-#include "batch/progress.hpp"
-#include "batch/runner.hpp"
-#include "batch/scratch.hpp"
-#include "batch/signals.hpp"
-#include "batch/watch.hpp"
+#include "batch/output/batch_report.hpp"
+#include "batch/workers/child.hpp"
+#include "batch/output/csv_output.hpp"
+#include "batch/output/csv_rewrite.hpp"
+#include "batch/plan/fingerprint.hpp"
+#include "batch/plan/frame_plan.hpp"
+#include "batch/plan/input_list.hpp"
+#include "batch/plan/options.hpp"
+#include "batch/output/progress.hpp"
+#include "batch/workers/runner.hpp"
+#include "batch/workers/scratch.hpp"
+#include "batch/workers/signals.hpp"
+#include "batch/watch/watch.hpp"
 
 namespace {
 

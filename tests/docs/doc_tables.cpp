@@ -6,8 +6,8 @@
 #include <string>
 #include <string_view>
 
-#include "batch/csv.hpp"
-#include "batch/progress.hpp"
+#include "batch/output/csv.hpp"
+#include "batch/output/progress.hpp"
 #include "result/status.hpp"
 #include "result/warning.hpp"
 

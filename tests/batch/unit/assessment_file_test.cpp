@@ -1,4 +1,4 @@
-#include "batch/assessment_file.hpp"
+#include "batch/workers/assessment_file.hpp"
 
 #include <gtest/gtest.h>
 

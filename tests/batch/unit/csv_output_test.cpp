@@ -5,7 +5,7 @@
 #include <filesystem>
 
 #include "batch/batch_error.hpp"
-#include "batch/csv_output.hpp"
+#include "batch/output/csv_output.hpp"
 #include "temp_dir.hpp"
 
 namespace anglerot::batch {

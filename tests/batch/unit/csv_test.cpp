@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "batch/csv.hpp"
+#include "batch/output/csv.hpp"
 
 namespace anglerot::batch {
 namespace {

@@ -1,5 +1,5 @@
 // A failed row's reason names the user's file and where its reading stopped.
-#include "batch/failure_reason.hpp"
+#include "batch/output/failure_reason.hpp"
 
 #include <gtest/gtest.h>
 #include <fcntl.h>

@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "batch/outcome.hpp"
+#include "batch/workers/outcome.hpp"
 #include "text/record.hpp"
 #include "text/records.hpp"
 
