@@ -77,6 +77,18 @@ std::string warning_list() {
     return out;
 }
 
+// What --help says before the options.
+std::string description() {
+    return
+        "Measures many images as anglerot does, each in a scratch directory of its own, by worker processes\n"
+        "that measure image after image (one that crashes costs its image's row, and another takes its place),\n"
+        "and writes one CSV row per image, of these columns:\n" + wrapped_columns() + "\n"
+        "The status column holds one of " + status_list() + " (their meanings: man anglerot-batch).\n"
+        "The warnings column joins with ';', in this order:\n" + warning_list() + ".\n"
+        "A PATH is an image or a directory of *.pgm files and of frames found by their content (binary PGM,\n"
+        "PNG, TIFF, FITS).";
+}
+
 }  // namespace
 
 unsigned available_cores() {
@@ -88,15 +100,7 @@ unsigned available_cores() {
 }
 
 ParseOutcome parse_options(int argc, char** argv, Options& options) {
-    CLI::App app{
-        "Measures many images as anglerot does, each in a scratch directory of its own, by worker processes\n"
-        "that measure image after image (one that crashes costs its image's row, and another takes its place),\n"
-        "and writes one CSV row per image, of these columns:\n" + wrapped_columns() + "\n"
-        "The status column holds one of " + status_list() + " (their meanings: man anglerot-batch).\n"
-        "The warnings column joins with ';', in this order:\n" + warning_list() + ".\n"
-        "A PATH is an image or a directory of *.pgm files and of frames found by their content (binary PGM,\n"
-        "PNG, TIFF, FITS).",
-        "anglerot-batch"};
+    CLI::App app{description(), "anglerot-batch"};
     app.set_version_flag("--version", std::string("anglerot-batch ") + ANGLEROT_VERSION);
     std::string shard;
     std::string jobs;

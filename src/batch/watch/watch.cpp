@@ -87,6 +87,10 @@ class Watch {
     void measure(std::vector<std::string> pending);
     void write_report(const std::function<bool()>& stop);
     void say_skipped(const Skipped& skipped);
+    // Queues the frames the folder's new names give.
+    void take_names(Inotify& inotify, int dir_fd, std::vector<std::string>& pending, std::set<std::string>& queued,
+                    bool& gone);
+    int end(bool gone);
 
     const WatchSetup& s_;
     std::string dir_;
@@ -202,20 +206,28 @@ int Watch::run() {
         if (poll(fds, 2, timeout) < 0 && errno != EINTR)
             throw BatchError(system_message("cannot wait for frames", errno));
         if (fds[0].revents != 0) s_.signals.drain();
-        if (fds[1].revents != 0) {
-            Skipped skipped;
-            for (const std::string& name : inotify.read_names(gone)) {
-                const std::string path = path_of(name);
-                const NotAFrame why = not_a_frame(dir_fd, name);
-                if (why == NotAFrame::no) {
-                    if (queued.insert(path).second) pending.push_back(path);
-                } else if (why != NotAFrame::hidden && why != NotAFrame::missing) {
-                    skipped.add(why, path);
-                }
-            }
-            say_skipped(skipped);
+        if (fds[1].revents != 0) take_names(inotify, dir_fd, pending, queued, gone);
+    }
+    return end(gone);
+}
+
+void Watch::take_names(Inotify& inotify, int dir_fd, std::vector<std::string>& pending, std::set<std::string>& queued,
+                       bool& gone) {
+    Skipped skipped;
+    for (const std::string& name : inotify.read_names(gone)) {
+        const std::string path = path_of(name);
+        const NotAFrame why = not_a_frame(dir_fd, name);
+        if (why == NotAFrame::no) {
+            if (queued.insert(path).second) pending.push_back(path);
+        } else if (why != NotAFrame::hidden && why != NotAFrame::missing) {
+            skipped.add(why, path);
         }
     }
+    say_skipped(skipped);
+}
+
+// The rows in the order frames were first seen, the last report, the status.
+int Watch::end(bool gone) {
     std::vector<std::string> order;
     for (const auto& [path, identity] : known_) order.push_back(identity);
     if (s_.output.to_terminal()) s_.progress.clear();
