@@ -42,6 +42,11 @@ struct StatusMeaning {
     std::string_view meaning;
 };
 
+// The batch's own exit statuses: a worker that refuses a frame ends with the
+// first, a child that cannot become the program or a worker with the second.
+inline constexpr int status_refused_frame = 5;
+inline constexpr int status_not_started = 127;
+
 // The table's entry for every death by signal; its meaning ends in "N" too.
 inline constexpr std::string_view any_signal_status = "signal N";
 
@@ -54,14 +59,11 @@ inline constexpr std::array<StatusMeaning, 8> row_statuses{{
      "a file or console operation failed, or the input could not be read"},
     {Status::unmeasurable, frame::status_unmeasurable, "3", "read, but cannot be measured"},
     {Status::reentered, frame::status_reentered, "4", "a second failure while reporting one"},
-    {Status::refused_frame, 5, "5",
+    {Status::refused_frame, status_refused_frame, "5",
      "a frame the batch reads, refused as it is (colour, floating point, too large, corrupt)"},
-    {Status::not_started, 127, "127", "the program or the worker could not be started"},
+    {Status::not_started, status_not_started, "127", "the program or the worker could not be started"},
     {Status::killed, 0, any_signal_status, "killed by signal N"},
 }};
-
-inline constexpr int status_refused_frame = 5;
-inline constexpr int status_not_started = 127;
 
 // "0", "signal 9", "42".
 std::string status_text(RowStatus status);

@@ -128,6 +128,9 @@ class Checker:
         code = [c for (c,) in self.tables["columns"]]
         rows = md_table(self.text("docs/batch.md"), "Column")
         self.same("docs/batch.md CSV table", "column", [n for r in rows for n in re.findall(r"`([^`]+)`", r[0])], code)
+        design = [r[0].strip("`") for r in md_table(self.text("docs/design.md"), "Row column")]
+        if design != code:
+            self.problems.append(f"docs/design.md row table: lists {design}, the CSV has {code}")
         page = self.text("man/anglerot-batch.1.in").split("\n")
         header = "".join(roff_to_text(l)[3:] for l in between(page, "The header is one line", ".fi")
                          if l.startswith(".B "))

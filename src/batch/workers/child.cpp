@@ -9,6 +9,7 @@
 
 #include "batch/batch_error.hpp"
 #include "batch/workers/worker.hpp"
+#include "result/status.hpp"
 
 extern char** environ;
 
@@ -46,20 +47,20 @@ void close_all(Pipe& p) {
     // Every other descriptor is close-on-exec; report the error to the batch.
     ssize_t ignored = write(report, &failure, sizeof failure);
     (void)ignored;
-    _exit(127);
+    _exit(result::status_not_started);
 }
 
 [[noreturn]] void report_failure(int report, int failure) {
     ssize_t ignored = write(report, &failure, sizeof failure);
     (void)ignored;
-    _exit(127);
+    _exit(result::status_not_started);
 }
 
 [[noreturn]] void become_worker(const ChildContext& context, const char* directory, pid_t parent, int out, int err,
                                 int report, char* const argv[]) {
     int failure = 0;
     if (prctl(PR_SET_PDEATHSIG, SIGKILL) != 0) failure = errno;
-    if (getppid() != parent) _exit(127);  // the batch died before the request took hold
+    if (getppid() != parent) _exit(result::status_not_started);  // the batch died before the request took hold
     if (failure == 0 && (dup2(context.null_fd, 0) < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0)) failure = errno;
     if (failure == 0 && chdir(directory) != 0) failure = errno;
     if (failure != 0) report_failure(report, failure);
@@ -120,10 +121,10 @@ pid_t start_assessor(const ChildContext& context, const std::string& directory) 
     const pid_t parent = getpid();
     const pid_t pid = fork();
     if (pid == 0) {
-        if (prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || getppid() != parent) _exit(127);
+        if (prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || getppid() != parent) _exit(result::status_not_started);
         if (dup2(context.null_fd, 0) < 0 || dup2(context.null_fd, 1) < 0 || dup2(context.null_fd, 2) < 0 ||
             chdir(directory.c_str()) != 0)
-            _exit(127);
+            _exit(result::status_not_started);
         close_range(3, ~0U, 0);
         sigprocmask(SIG_SETMASK, &context.signals.mask, nullptr);
         assess_measured_frame(context.pictures);

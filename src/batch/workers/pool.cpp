@@ -12,6 +12,7 @@
 
 #include "batch/batch_error.hpp"
 #include "batch/workers/pool_worker.hpp"
+#include "result/status.hpp"
 
 namespace anglerot::batch {
 namespace {
@@ -34,10 +35,10 @@ void make_pipe(Pipe& p) {
 
 // Between fork and the loop: the batch runs one thread, so nothing is held.
 [[noreturn]] void become_pool_worker(const ChildContext& context, pid_t parent, int control) {
-    if (prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || getppid() != parent) _exit(127);
+    if (prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || getppid() != parent) _exit(result::status_not_started);
     if (dup2(context.null_fd, 0) < 0 || dup2(context.null_fd, 1) < 0 || dup2(context.null_fd, 2) < 0 ||
         dup2(control, worker_control_fd) < 0)
-        _exit(127);
+        _exit(result::status_not_started);
     // The batch's own descriptors (other workers' sockets, frames' pipes) go.
     close_range(worker_control_fd + 1, ~0U, 0);
     serve_frames(context);

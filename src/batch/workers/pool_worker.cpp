@@ -10,6 +10,7 @@
 #include "batch/workers/worker.hpp"
 #include "batch/workers/worker_message.hpp"
 #include "frame/failure.hpp"
+#include "result/status.hpp"
 
 namespace anglerot::batch {
 namespace {
@@ -36,7 +37,7 @@ bool receive(Request& request) {
     if (n == 0) return false;
     // Anything else is no request of this batch's: not a row to fake.
     const cmsghdr* fds = n > 0 ? CMSG_FIRSTHDR(&header) : nullptr;
-    if (fds == nullptr || fds->cmsg_type != SCM_RIGHTS || fds->cmsg_len != CMSG_LEN(2 * sizeof(int))) _exit(127);
+    if (fds == nullptr || fds->cmsg_type != SCM_RIGHTS || fds->cmsg_len != CMSG_LEN(2 * sizeof(int))) _exit(result::status_not_started);
     int pair[2];
     std::memcpy(pair, CMSG_DATA(fds), sizeof pair);
     request.out = pair[0];
@@ -44,7 +45,7 @@ bool receive(Request& request) {
     MessageReader reader;
     reader.feed(std::string_view(buffer, static_cast<std::size_t>(n)));
     const auto message = reader.next();
-    if (!message || message->kind != MessageKind::request) _exit(127);
+    if (!message || message->kind != MessageKind::request) _exit(result::status_not_started);
     request.directory = message->text;
     return true;
 }
@@ -54,12 +55,12 @@ void tell(const WorkerMessage& message) {
     ssize_t n;
     do n = send(worker_control_fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
     while (n < 0 && errno == EINTR);
-    if (n != static_cast<ssize_t>(bytes.size())) _exit(127);  // the batch has gone
+    if (n != static_cast<ssize_t>(bytes.size())) _exit(result::status_not_started);  // the batch has gone
 }
 
 // One frame, from the request to the program's normal stop.
 void measure(const Request& request, KeptMemory& kept, bool pictures) {
-    if (dup2(request.out, 1) < 0 || dup2(request.err, 2) < 0 || chdir(request.directory.c_str()) != 0) _exit(127);
+    if (dup2(request.out, 1) < 0 || dup2(request.err, 2) < 0 || chdir(request.directory.c_str()) != 0) _exit(result::status_not_started);
     close(request.out);
     close(request.err);
     measure_frame(
@@ -81,7 +82,7 @@ void serve_frames(const ChildContext& context) {
         measure(request, kept, context.pictures);
         frame::reset_for_next_run();
         // The frame's output ends here: the batch sees both pipes close.
-        if (dup2(0, 1) < 0 || dup2(0, 2) < 0 || chdir("/") != 0) _exit(127);
+        if (dup2(0, 1) < 0 || dup2(0, 2) < 0 || chdir("/") != 0) _exit(result::status_not_started);
         tell({MessageKind::done, {}});
         // While the batch takes the row and sends the next frame.
         kept.clear();
