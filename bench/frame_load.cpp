@@ -1,35 +1,44 @@
 // Frames in several formats, each loaded into one raster as the batch's
-// worker loads it: a frame read whole into fresh memory and decoded, a plain
-// grey map by the program's own reader. Timed: the load alone, and the
-// measurement as the library makes it (the load, then the traced search). The files take turns
-// round after round, so that a change of load on the machine falls on all of
-// them alike. Prints, per file, the least and the median time and their
-// ratios to the first file's.
+// worker loads it: the file read whole and hashed piece by piece
+// (read_with_fingerprint), then decoded, or a plain grey map parsed from
+// those bytes by the program's own loading sequence. Two ways: into fresh
+// memory, as a worker's first frame, and into the memory kept from the frame
+// before, as a pool worker's later frames. Timed: the load alone, and with
+// kept memory the measurement as the library makes it (the load, then the
+// traced search). The files take turns round after round, so that a change
+// of load on the machine falls on all of them alike. Prints, per file, the
+// least and the median time and their ratios to the first file's.
 // Usage: frame_load <rounds> <name>=<file>...
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include "analysis/fp_environment.hpp"
+#include "batch/fingerprint.hpp"
 #include "formats/frame_read.hpp"
 #include "image/file_memory.hpp"
+#include "image/input_file.hpp"
+#include "image/load_sequence.hpp"
 #include "image/raster.hpp"
-#include "image/read_image.hpp"
 #include "run/search_trace.hpp"
 
 namespace {
 
+using namespace anglerot;
+
 struct Entry {
     std::string name;
     std::string path;
-    std::vector<double> load;
+    std::vector<double> fresh;
+    std::vector<double> kept;
     std::vector<double> whole;
 };
 
@@ -38,36 +47,66 @@ struct Loaded {
     std::string failure;
 };
 
-// Read once into fresh memory, as the worker reads a frame (and hashes it,
-// which is left out here: plain text pays it alike).
-Loaded load(const std::string& path, anglerot::image::Raster& raster) {
-    using namespace anglerot;
+struct Failed {
+    std::string text;
+};
+
+struct QuietSteps {
+    struct Held {};
+    Held at(const frame::Statement&) { return {}; }
+    [[noreturn]] void fail(std::string_view text) { throw Failed{std::string(text)}; }
+    [[noreturn]] void out_of_memory() { fail("memory"); }
+    void announce() {}
+};
+
+// The worker's load: `spare` is the memory a pool worker keeps between frames
+// (empty for a first frame), and keeps it again afterwards.
+Loaded load(const std::string& path, image::Raster& raster, image::FileMemory& spare) {
     unsigned char head[16] = {};
     const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    struct stat st {};
-    if (fd < 0 || fstat(fd, &st) != 0) return {0, 0, "cannot be opened"};
+    if (fd < 0) return {0, 0, "cannot be opened"};
     const ssize_t n = pread(fd, head, sizeof head, 0);
-    if (formats::detect(std::span<const unsigned char>(head, n > 0 ? static_cast<std::size_t>(n) : 0)) ==
-        formats::Format::other) {
-        close(fd);
-        const image::ImageRead read = image::read_image(path.c_str(), raster);
-        return {read.size.width, read.size.height, read.error};
-    }
-    const auto size = static_cast<std::size_t>(st.st_size);
-    image::FileMemory memory = image::take_file_memory(size);
-    std::size_t got = 0;
-    for (ssize_t r; got < size && (r = read(fd, memory.bytes() + got, size - got)) > 0;)
-        got += static_cast<std::size_t>(r);
+    const formats::Format format =
+        formats::detect(std::span<const unsigned char>(head, n > 0 ? static_cast<std::size_t>(n) : 0));
+    std::optional<batch::ReadFrame> whole = batch::read_with_fingerprint(fd, spare);
     close(fd);
-    if (got != size) return {0, 0, "short read"};
-    const formats::FrameRead read =
-        formats::read_frame({reinterpret_cast<const unsigned char*>(memory.bytes()), size}, raster);
-    return {read.width, read.height, read.refusal};
+    if (!whole) return {0, 0, "not read whole"};
+    Loaded loaded;
+    if (format == formats::Format::other) {
+        image::InputFile file;
+        file.serve_at_open(whole->data(), whole->size());
+        QuietSteps steps;
+        try {
+            const image::ImageSize size = image::load_sequence(path.c_str(), file, raster, steps);
+            loaded = {size.width, size.height, {}};
+        } catch (const Failed& failed) {
+            loaded.failure = failed.text;
+        }
+    } else {
+        const formats::FrameRead read = formats::read_frame(
+            {reinterpret_cast<const unsigned char*>(whole->data()), whole->size()}, raster);
+        loaded = {read.width, read.height, read.refusal};
+    }
+    spare = whole->take_memory();
+    return loaded;
 }
 
 double median(std::vector<double> v) {
     std::sort(v.begin(), v.end());
     return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
+}
+
+void print(const std::vector<Entry>& entries, std::vector<double> Entry::*part, const char* title) {
+    const std::vector<double>& first = entries[0].*part;
+    const double first_min = *std::min_element(first.begin(), first.end());
+    const double first_median = median(first);
+    std::printf("%-22s %10s %6s %10s %6s\n", title, "min ms", "ratio", "median ms", "ratio");
+    for (const Entry& e : entries) {
+        const std::vector<double>& v = e.*part;
+        const double least = *std::min_element(v.begin(), v.end());
+        std::printf("%-22s %10.2f %6.2f %10.2f %6.2f\n", e.name.c_str(), least, least / first_min, median(v),
+                    median(v) / first_median);
+    }
 }
 
 }  // namespace
@@ -83,46 +122,48 @@ int main(int argc, char** argv) {
         const std::string arg = argv[i];
         const auto eq = arg.find('=');
         if (eq == std::string::npos) return 2;
-        entries.push_back({arg.substr(0, eq), arg.substr(eq + 1), {}, {}});
+        entries.push_back({arg.substr(0, eq), arg.substr(eq + 1), {}, {}, {}});
     }
-    anglerot::analysis::set_fp_environment();
-    // One raster for all: its pages are the system's cost, not the format's.
-    using anglerot::image::Raster;
+    analysis::set_fp_environment();
+    // One raster for all, as a worker keeps it: its pages are the system's
+    // cost, not the format's.
+    using image::Raster;
     Raster raster, strip(Raster::Layout::strip), rotated(Raster::Layout::strip);
     if (!raster.reserved() || !strip.reserved() || !rotated.reserved()) return 1;
+    image::FileMemory kept;
     using Clock = std::chrono::steady_clock;
     const auto ms = [](Clock::time_point a, Clock::time_point b) {
         return std::chrono::duration<double, std::milli>(b - a).count();
     };
+    const auto check = [](const Entry& e, const Loaded& read) {
+        if (read.failure.empty()) return;
+        std::fprintf(stderr, "%s not read: %s\n", e.path.c_str(), read.failure.c_str());
+        std::exit(1);
+    };
     for (int round = -1; round < rounds; ++round) {  // round -1 warms the caches
+        // Each file's two loads in passes of their own: a file loaded just
+        // before would be found in the processor's caches.
+        for (Entry& e : entries) {
+            image::FileMemory none;
+            const auto start = Clock::now();
+            check(e, load(e.path, raster, none));
+            if (round >= 0) e.fresh.push_back(ms(start, Clock::now()));
+        }  // `none` given back, as a worker's first frame gives it back at its end
         for (Entry& e : entries) {
             const auto start = Clock::now();
-            const Loaded read = load(e.path, raster);
+            const Loaded read = load(e.path, raster, kept);
             const auto loaded = Clock::now();
-            if (!read.failure.empty()) {
-                std::fprintf(stderr, "%s not read: %s\n", e.path.c_str(), read.failure.c_str());
-                return 1;
-            }
-            const auto trace = anglerot::run::trace_search(raster, read.width, read.height, strip, rotated);
+            check(e, read);
+            const auto trace = run::trace_search(raster, read.width, read.height, strip, rotated);
             const auto searched = Clock::now();
             if (trace.outcome.degrees != trace.outcome.degrees) return 1;  // keeps the search
             if (round < 0) continue;
-            e.load.push_back(ms(start, loaded));
+            e.kept.push_back(ms(start, loaded));
             e.whole.push_back(ms(start, searched));
         }
     }
-    for (auto part : {&Entry::load, &Entry::whole}) {
-        const std::vector<double>& first = entries[0].*part;
-        const double first_min = *std::min_element(first.begin(), first.end());
-        const double first_median = median(first);
-        std::printf("%-14s %10s %6s %10s %6s\n", part == &Entry::load ? "load alone" : "load + search", "min ms",
-                    "ratio", "median ms", "ratio");
-        for (const Entry& e : entries) {
-            const std::vector<double>& v = e.*part;
-            const double least = *std::min_element(v.begin(), v.end());
-            std::printf("%-14s %10.2f %6.2f %10.2f %6.2f\n", e.name.c_str(), least, least / first_min, median(v),
-                        median(v) / first_median);
-        }
-    }
+    print(entries, &Entry::fresh, "load, fresh memory");
+    print(entries, &Entry::kept, "load, kept memory");
+    print(entries, &Entry::whole, "load + search (kept)");
     return 0;
 }

@@ -27,14 +27,16 @@ char* FileMemory::release() noexcept {
     return std::exchange(bytes_, nullptr);
 }
 
-FileMemory take_file_memory(std::size_t size) {
+FileMemory take_file_memory(std::size_t size, Tail tail) {
     constexpr std::size_t huge_page = 2 * 1024 * 1024;
     // Whole huge pages, so that the kernel places the memory on their bounds.
     const std::size_t length = (size + huge_page) / huge_page * huge_page;
     void* memory = mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (memory == MAP_FAILED) return {};
+    std::size_t huge = size / huge_page * huge_page;
+    if (tail == Tail::huge_page_when_over_half && size - huge > huge_page / 2) huge += huge_page;
     // Both best effort: without them the read only takes its pages slower.
-    if (size >= huge_page) madvise(memory, size / huge_page * huge_page, MADV_HUGEPAGE);
+    if (huge > 0) madvise(memory, huge, MADV_HUGEPAGE);
     if (size > 0) madvise(memory, size, MADV_POPULATE_WRITE);
     FileMemory taken;
     taken.bytes_ = static_cast<char*>(memory);

@@ -140,7 +140,7 @@ std::optional<ReadFrame> read_with_fingerprint(int fd, image::FileMemory& spare)
     ReadFrame frame;
     // One byte beyond the size seen, to see a file that grows.
     const std::size_t wanted = static_cast<std::size_t>(st.st_size) + 1;
-    frame.memory_ = spare.length() >= wanted ? std::move(spare) : image::take_file_memory(wanted);
+    frame.memory_ = spare.length() >= wanted ? std::move(spare) : image::take_file_memory(wanted, image::Tail::huge_page_when_over_half);
     char* const bytes = frame.memory_.bytes();
     if (bytes == nullptr) return std::nullopt;
     const auto refuse = [&] {

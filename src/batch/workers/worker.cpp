@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
@@ -140,6 +141,10 @@ void measure_decoded(formats::Format format, int fd, KeptMemory& kept, bool pict
     parts.load = [&](image::Raster& source) {
         const formats::FrameRead read = formats::read_frame(bytes, source);
         if (!read.ok()) refuse(format, read.refusal);
+        kept.zero_outside(read.width, read.height);
+        kept.dirty_width = read.width;
+        kept.dirty_height = read.height;
+        kept.source_waits = true;
         run::announce_reading();
         return image::ImageSize{read.width, read.height};
     };
@@ -151,9 +156,32 @@ void measure_decoded(formats::Format format, int fd, KeptMemory& kept, bool pict
 void KeptMemory::clear() {
     // By writing: the pages stay the worker's, as they were.
     if (!rasters) return;
-    rasters->source.zero_rows(image::capacity);
+    if (!source_waits) zero_outside(0, 0);
     rasters->strip.zero_rows(image::capacity);
     rasters->rotated.zero_rows(image::capacity);
+}
+
+void KeptMemory::zero_outside(std::int32_t width, std::int32_t height) {
+    if (rasters && dirty_width > width) {
+        // Right of the new frame, in the rows it shares with the old one.
+        const auto cells = static_cast<std::size_t>(dirty_width - width);
+        for (std::int32_t y = 1; y <= std::min(height, dirty_height); ++y)
+            std::memset(rasters->source.row(y).data() + width, 0, cells * sizeof(std::int32_t));
+    }
+    if (rasters && dirty_height > height) {
+        // Below it: whole rows at once when the old frame filled them.
+        image::Raster& source = rasters->source;
+        const std::int32_t first = std::max(height, 0) + 1;
+        if (dirty_width == image::capacity) {
+            std::memset(source.row(first).data(), 0,
+                        static_cast<std::size_t>(dirty_height - first + 1) * source.stride() * sizeof(std::int32_t));
+        } else {
+            for (std::int32_t y = first; y <= dirty_height; ++y)
+                std::memset(source.row(y).data(), 0, static_cast<std::size_t>(dirty_width) * sizeof(std::int32_t));
+        }
+    }
+    dirty_width = dirty_height = 0;
+    source_waits = false;
 }
 
 void take_program_signals(const InheritedSignals& signals) {
@@ -180,7 +208,14 @@ void measure_frame(KeptMemory& kept, bool pictures, const FingerprintSink& sink,
     }
     if (whole) file.serve_at_open(whole->data(), whole->size());
     run::RunParts parts = worker_run(kept, pictures, end);
-    parts.load = [&](image::Raster& source) { return run::load_input(source, file); };
+    parts.load = [&](image::Raster& source) {
+        // The program's loader counts on zeros wherever it does not write.
+        kept.zero_outside(0, 0);
+        const image::ImageSize size = run::load_input(source, file);
+        kept.dirty_width = size.width;
+        kept.dirty_height = size.height;
+        return size;
+    };
     run::run_program(parts);
 }
 

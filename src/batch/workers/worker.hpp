@@ -8,6 +8,7 @@
 // A worker of the pool (pool_worker.hpp) measures frame after frame with the
 // same memory; on request the program itself measures, and a worker of its
 // own traces the search afterwards.
+#include <cstdint>
 #include <functional>
 #include <memory>
 
@@ -26,8 +27,19 @@ using result::status_refused_frame;
 struct KeptMemory {
     std::unique_ptr<run::Rasters> rasters;  // made at the first frame, as the program makes them
     image::FileMemory file;            // what the last frame was read into
-    // The rasters back to zeros, as fresh ones are, for the next frame.
+    // The source's cells (columns 1..width of rows 1..height) a frame wrote
+    // that are not zeros again yet.
+    std::int32_t dirty_width = 0;
+    std::int32_t dirty_height = 0;
+    // Whether the last frame was decoded: a decoder writes every cell of its
+    // frame, so its cells wait for the next frame to overwrite them.
+    bool source_waits = false;
+    // The rasters back to zeros, as fresh ones are, for the next frame; a
+    // decoded frame's source cells only once the next frame's size is known.
     void clear();
+    // Zeros the dirty cells outside columns 1..width of rows 1..height, which
+    // the frame about to be measured has written or is about to write.
+    void zero_outside(std::int32_t width, std::int32_t height);
 };
 
 using FingerprintSink = std::function<void(const Fingerprint&)>;
