@@ -1,12 +1,17 @@
 #include "trust/band_profile.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstddef>
 
 namespace anglerot::trust {
 
-long double median_of(std::vector<long double>& values) {
+long double median_of(std::span<long double> values) {
+    if (values.size() == 3) {
+        const long double a = values[0], b = values[1], c = values[2];
+        return std::max(std::min(a, b), std::min(std::max(a, b), c));
+    }
     const auto mid = values.begin() + static_cast<std::ptrdiff_t>(values.size() / 2);
     std::nth_element(values.begin(), mid, values.end());
     return *mid;
@@ -30,9 +35,20 @@ long double BandProfile::at(std::int32_t x) const {
 }
 
 std::optional<long double> BandProfile::median(std::int32_t from, std::int32_t to) const {
-    std::vector<long double> v;
-    for (std::int32_t x = std::max(from, first_); x <= std::min(to, last_); ++x) v.push_back(at(x));
-    if (v.empty()) return std::nullopt;
+    const std::int32_t lo = std::max(from, first_);
+    const std::int32_t hi = std::min(to, last_);
+    if (hi < lo) return std::nullopt;
+    const auto n = static_cast<std::size_t>(hi - lo + 1);
+    // Called for every band and centroid step: no allocation for the usual few dozen columns.
+    std::array<long double, 128> small;
+    std::vector<long double> large;
+    long double* data = small.data();
+    if (n > small.size()) {
+        large.resize(n);
+        data = large.data();
+    }
+    const std::span<long double> v(data, n);
+    for (std::size_t i = 0; i < n; ++i) v[i] = at(lo + static_cast<std::int32_t>(i));
     return median_of(v);
 }
 

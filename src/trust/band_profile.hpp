@@ -53,6 +53,7 @@ long double width_at_half(const BandProfile& p, const Peak& peak);
 // side. Nothing when the window leaves the image or the feature vanishes.
 std::optional<long double> centroid(const BandProfile& p, std::int32_t width, long double start, long double half);
 
-long double median_of(std::vector<long double>& values);
+// The middle value (the upper of the two middle ones); reorders `values`.
+long double median_of(std::span<long double> values);
 
 }  // namespace anglerot::trust

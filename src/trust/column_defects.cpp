@@ -1,8 +1,10 @@
 #include "trust/column_defects.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstddef>
+#include <memory>
 
 #include "trust/band_profile.hpp"
 
@@ -19,7 +21,8 @@ constexpr std::int32_t level_columns = 128;
 // Sampled rows, each less its level (the median of a few of its pixels),
 // kept row by row as read.
 struct Samples {
-    std::vector<std::int32_t> values;
+    // Every value is written before it is read: no zeroing of a few hundred KB.
+    std::unique_ptr<std::int32_t[]> values;
     std::int32_t rows = 0;
     std::size_t width = 0;
     std::int32_t at(std::size_t row, std::int32_t x) const {
@@ -33,7 +36,7 @@ Samples sample_rows(const image::Raster& source, std::int32_t width, std::int32_
     s.rows = (height + every - 1) / every;
     s.width = static_cast<std::size_t>(width);
     const std::int32_t step = std::max<std::int32_t>(width / level_columns, 1);
-    s.values.resize(s.width * static_cast<std::size_t>(s.rows));
+    s.values = std::make_unique_for_overwrite<std::int32_t[]>(s.width * static_cast<std::size_t>(s.rows));
     std::vector<std::int32_t> level_values;
     for (std::int32_t y = 1, i = 0; y <= height; y += every, ++i) {
         const auto row = source.row(y);
@@ -42,7 +45,7 @@ Samples sample_rows(const image::Raster& source, std::int32_t width, std::int32_
         const auto mid = level_values.begin() + static_cast<std::ptrdiff_t>(level_values.size() / 2);
         std::nth_element(level_values.begin(), mid, level_values.end());
         const std::int32_t level = *mid;
-        std::int32_t* out = s.values.data() + static_cast<std::size_t>(i) * s.width;
+        std::int32_t* out = s.values.get() + static_cast<std::size_t>(i) * s.width;
         for (std::size_t x = 0; x < s.width; ++x) out[x] = row[x] - level;
     }
     return s;
@@ -74,13 +77,14 @@ private:
 
 // A column's value less the median of its three neighbours either side.
 template <class Value>
-long double lift(Value&& value, std::int32_t x, std::int32_t width, std::vector<long double>& around) {
-    around.clear();
+long double lift(Value&& value, std::int32_t x, std::int32_t width) {
+    std::array<long double, 2 * neighbours> around;
+    std::size_t n = 0;
     for (std::int32_t k = 1; k <= neighbours; ++k) {
-        if (x - k >= 1) around.push_back(value(x - k));
-        if (x + k <= width) around.push_back(value(x + k));
+        if (x - k >= 1) around[n++] = value(x - k);
+        if (x + k <= width) around[n++] = value(x + k);
     }
-    return value(x) - median_of(around);
+    return value(x) - median_of(std::span(around.data(), n));
 }
 
 // The same on the columns' sums, in whole numbers.
@@ -119,15 +123,14 @@ ColumnDefects column_defects(const image::Raster& source, std::int32_t width, st
     // too, so only the columns whose mean does are looked at closely.
     std::vector<std::int64_t> sums(static_cast<std::size_t>(width) + 1, 0);
     for (std::int32_t r = 0; r < samples.rows; ++r) {
-        const std::int32_t* row = samples.values.data() + static_cast<std::size_t>(r) * samples.width;
+        const std::int32_t* row = samples.values.get() + static_cast<std::size_t>(r) * samples.width;
         for (std::size_t x = 0; x < samples.width; ++x) sums[x + 1] += row[x];
     }
     const long double sum_limit = limit / 2 * samples.rows;
-    std::vector<long double> around;
     Quartiles quartiles(samples);
     const auto quartile = [&](std::int32_t x) { return quartiles.at(x); };
     const auto stands = [&](std::int32_t x, int sign) {
-        return x >= 1 && x <= width && sign * lift(quartile, x, width, around) > limit;
+        return x >= 1 && x <= width && sign * lift(quartile, x, width) > limit;
     };
     for (std::int32_t x = 1; x <= width; ++x) {
         const std::int64_t sum_lift = sum_lift_at(sums, x, width);
@@ -139,7 +142,7 @@ ColumnDefects column_defects(const image::Raster& source, std::int32_t width, st
             if (stands(x, sign) && !stands(x - 1, sign) && !stands(x + 1, sign) &&
                 (x == 1 || sign * (q - quartile(x - 1)) > limit) &&
                 (x == width || sign * (q - quartile(x + 1)) > limit))
-                d.offsets[static_cast<std::size_t>(x)] = lift(quartile, x, width, around);
+                d.offsets[static_cast<std::size_t>(x)] = lift(quartile, x, width);
         }
     }
     return d;

@@ -1,6 +1,7 @@
 #include "trust/column_offsets.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstddef>
 
@@ -66,12 +67,11 @@ std::vector<long double> column_offsets(const image::Raster& source, std::int32_
     // the median of six of them about 1.3 times as much as one.
     const long double limit =
         outstanding_sigmas * pixel_noise * 1.36L * 1.3L / std::sqrt(static_cast<long double>(rows));
-    std::vector<long double> around;
+    std::array<long double, 2 * neighbours> around;
     for (std::int32_t x = first + neighbours; x <= last - neighbours; ++x) {
-        around.clear();
         for (std::int32_t k = 1; k <= neighbours; ++k) {
-            around.push_back(quartile_at(x - k));
-            around.push_back(quartile_at(x + k));
+            around[static_cast<std::size_t>(2 * k - 2)] = quartile_at(x - k);
+            around[static_cast<std::size_t>(2 * k - 1)] = quartile_at(x + k);
         }
         const long double offset = quartile_at(x) - median_of(around);
         // Only hot columns: beside a feature that stands upright, its own

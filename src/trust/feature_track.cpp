@@ -1,6 +1,7 @@
 #include "trust/feature_track.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstddef>
 #include <optional>
@@ -40,12 +41,14 @@ struct Band {
 
 // The median slope of the last few points: a wild one does not turn the path.
 long double recent_slope(const std::vector<Point>& path) {
-    const std::size_t n = std::min<std::size_t>(path.size(), 8);
-    std::vector<long double> slopes;
+    constexpr std::size_t last = 8;
+    const std::size_t n = std::min<std::size_t>(path.size(), last);
+    std::array<long double, last * (last - 1) / 2> slopes;
+    std::size_t count = 0;
     for (std::size_t i = path.size() - n; i < path.size(); ++i)
         for (std::size_t j = i + 1; j < path.size(); ++j)
-            slopes.push_back((path[j].x - path[i].x) / (path[j].y - path[i].y));
-    return slopes.empty() ? 0.0L : median_of(slopes);
+            slopes[count++] = (path[j].x - path[i].x) / (path[j].y - path[i].y);
+    return count == 0 ? 0.0L : median_of(std::span(slopes.data(), count));
 }
 
 }  // namespace
