@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "trust/band_profile.hpp"
+#include "trust/kth_smallest.hpp"
 
 namespace anglerot::trust {
 
@@ -42,9 +43,7 @@ Samples sample_rows(const image::Raster& source, std::int32_t width, std::int32_
         const auto row = source.row(y);
         level_values.clear();
         for (std::int32_t x = 0; x < width; x += step) level_values.push_back(row[static_cast<std::size_t>(x)]);
-        const auto mid = level_values.begin() + static_cast<std::ptrdiff_t>(level_values.size() / 2);
-        std::nth_element(level_values.begin(), mid, level_values.end());
-        const std::int32_t level = *mid;
+        const std::int32_t level = kth_smallest(std::span(level_values), level_values.size() / 2);
         std::int32_t* out = s.values.get() + static_cast<std::size_t>(i) * s.width;
         for (std::size_t x = 0; x < s.width; ++x) out[x] = row[x] - level;
     }
@@ -60,9 +59,7 @@ public:
         const auto i = static_cast<std::size_t>(x);
         if (!known_[i]) {
             for (std::size_t r = 0; r < column_.size(); ++r) column_[r] = s_.at(r, x);
-            const auto q = column_.begin() + s_.rows / 4;
-            std::nth_element(column_.begin(), q, column_.end());
-            q_[i] = static_cast<long double>(*q);
+            q_[i] = static_cast<long double>(kth_smallest(std::span(column_), static_cast<std::size_t>(s_.rows / 4)));
             known_[i] = true;
         }
         return q_[i];
