@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstddef>
 
+#include "trust/kth_smallest.hpp"
+
 namespace anglerot::trust {
 
 long double median_of(std::span<long double> values) {
@@ -39,6 +41,17 @@ std::optional<long double> BandProfile::median(std::int32_t from, std::int32_t t
     const std::int32_t hi = std::min(to, last_);
     if (hi < lo) return std::nullopt;
     const auto n = static_cast<std::size_t>(hi - lo + 1);
+    // Without levelled columns the values are the whole sums, as exact in
+    // long double: their median is the same, selected faster.
+    const bool levelled = !offsets_.empty() && std::any_of(offsets_.begin() + lo, offsets_.begin() + hi + 1,
+                                                           [](long double o) { return o != 0; });
+    if (!levelled && n != 3) {
+        std::array<std::int64_t, 128> sums;
+        if (n <= sums.size()) {
+            std::copy_n(sums_.begin() + (lo - first_), n, sums.begin());
+            return static_cast<long double>(kth_smallest(std::span(sums.data(), n), n / 2));
+        }
+    }
     // Called for every band and centroid step: no allocation for the usual few dozen columns.
     std::array<long double, 128> small;
     std::vector<long double> large;
