@@ -8,6 +8,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <span>
 
 namespace anglerot::trust {
@@ -17,9 +18,15 @@ namespace anglerot::trust {
 // counted instead. Wider spreads fall back to std::nth_element.
 template <class T>
 T kth_smallest(std::span<T> values, std::size_t k) {
-    constexpr std::size_t window = 1024;
+    constexpr std::size_t window = 512;
+    using Count = std::uint16_t;
+    const auto at = values.begin() + static_cast<std::ptrdiff_t>(k);
+    if (values.size() > std::numeric_limits<Count>::max()) {
+        std::nth_element(values.begin(), at, values.end());
+        return *at;
+    }
     const T least = *std::min_element(values.begin(), values.end());
-    std::array<std::uint32_t, window + 1> counts{};
+    std::array<Count, window + 1> counts{};
     for (const T v : values) {
         const auto above = static_cast<std::uint64_t>(static_cast<std::int64_t>(v) - static_cast<std::int64_t>(least));
         ++counts[std::min<std::uint64_t>(above, window)];
@@ -29,7 +36,6 @@ T kth_smallest(std::span<T> values, std::size_t k) {
         seen += counts[i];
         if (seen > k) return static_cast<T>(static_cast<std::int64_t>(least) + static_cast<std::int64_t>(i));
     }
-    const auto at = values.begin() + static_cast<std::ptrdiff_t>(k);
     std::nth_element(values.begin(), at, values.end());
     return *at;
 }
