@@ -4,7 +4,6 @@
 #include <array>
 #include <cmath>
 #include <cstddef>
-#include <memory>
 
 #include "trust/band_profile.hpp"
 #include "trust/kth_smallest.hpp"
@@ -20,32 +19,36 @@ constexpr std::int32_t sampled_rows = 64;
 constexpr std::int32_t level_columns = 128;
 
 // Sampled rows, each less its level (the median of a few of its pixels),
-// kept row by row as read.
+// read from the image where asked: only a few columns are ever looked at
+// closely, and a copy of every sampled row cost more than its reading.
 struct Samples {
-    // Every value is written before it is read: no zeroing of a few hundred KB.
-    std::unique_ptr<std::int32_t[]> values;
+    std::vector<const std::int32_t*> from;
+    std::vector<std::int32_t> levels;
     std::int32_t rows = 0;
     std::size_t width = 0;
     std::int32_t at(std::size_t row, std::int32_t x) const {
-        return values[row * width + static_cast<std::size_t>(x - 1)];
+        return from[row][static_cast<std::size_t>(x - 1)] - levels[row];
     }
 };
 
-Samples sample_rows(const image::Raster& source, std::int32_t width, std::int32_t height) {
+// The sampled rows, and each column's sum over them (column x at x).
+Samples sample_rows(const image::Raster& source, std::int32_t width, std::int32_t height,
+                    std::vector<std::int64_t>& sums) {
     Samples s;
     const std::int32_t every = (height + sampled_rows - 1) / sampled_rows;
     s.rows = (height + every - 1) / every;
     s.width = static_cast<std::size_t>(width);
     const std::int32_t step = std::max<std::int32_t>(width / level_columns, 1);
-    s.values = std::make_unique_for_overwrite<std::int32_t[]>(s.width * static_cast<std::size_t>(s.rows));
+    sums.assign(s.width + 1, 0);
     std::vector<std::int32_t> level_values;
-    for (std::int32_t y = 1, i = 0; y <= height; y += every, ++i) {
+    for (std::int32_t y = 1; y <= height; y += every) {
         const auto row = source.row(y);
         level_values.clear();
         for (std::int32_t x = 0; x < width; x += step) level_values.push_back(row[static_cast<std::size_t>(x)]);
         const std::int32_t level = kth_smallest(std::span(level_values), level_values.size() / 2);
-        std::int32_t* out = s.values.get() + static_cast<std::size_t>(i) * s.width;
-        for (std::size_t x = 0; x < s.width; ++x) out[x] = row[x] - level;
+        s.from.push_back(row.data());
+        s.levels.push_back(level);
+        for (std::size_t x = 0; x < s.width; ++x) sums[x + 1] += row[x] - level;
     }
     return s;
 }
@@ -111,18 +114,14 @@ ColumnDefects column_defects(const image::Raster& source, std::int32_t width, st
     ColumnDefects d;
     d.offsets.assign(static_cast<std::size_t>(std::max(width, 0)) + 1, 0.0L);
     if (width < 2 * neighbours + 1 || height <= 0) return d;
-    const Samples samples = sample_rows(source, width, height);
+    std::vector<std::int64_t> sums;
+    const Samples samples = sample_rows(source, width, height, sums);
     // A lower quartile of normal noise varies 1.36 times as much as a mean;
     // the median of six of them about 1.3 times as much as one.
     const long double limit =
         outstanding_sigmas * pixel_noise * 1.36L * 1.3L / std::sqrt(static_cast<long double>(samples.rows));
     // The columns' means first, which cost little: a defect's mean stands out
     // too, so only the columns whose mean does are looked at closely.
-    std::vector<std::int64_t> sums(static_cast<std::size_t>(width) + 1, 0);
-    for (std::int32_t r = 0; r < samples.rows; ++r) {
-        const std::int32_t* row = samples.values.get() + static_cast<std::size_t>(r) * samples.width;
-        for (std::size_t x = 0; x < samples.width; ++x) sums[x + 1] += row[x];
-    }
     const long double sum_limit = limit / 2 * samples.rows;
     Quartiles quartiles(samples);
     const auto quartile = [&](std::int32_t x) { return quartiles.at(x); };
