@@ -75,8 +75,8 @@ std::optional<long double> centroid(const BandProfile& p, std::int32_t width, lo
         const long double a = c - half;
         const long double z = c + half;
         if (a < 0.5L || z > width + 0.5L) return std::nullopt;
-        const auto lo = static_cast<std::int32_t>(std::floor(a + 0.5L));
-        const auto hi = static_cast<std::int32_t>(std::floor(z + 0.5L));
+        const std::int32_t lo = whole_floor(a + 0.5L);
+        const std::int32_t hi = whole_floor(z + 0.5L);
         const std::optional<long double> left = p.median(lo - 3, lo - 1);
         const std::optional<long double> right = p.median(hi + 1, hi + 3);
         if (!left && !right) return std::nullopt;
@@ -107,8 +107,8 @@ std::optional<long double> centroid(const BandProfile& p, std::int32_t width, lo
 
 std::optional<Peak> find_peak(const BandProfile& p, std::int32_t width, long double predicted, long double reach,
                               long double threshold, bool nearest) {
-    const auto lo = std::max<std::int32_t>(static_cast<std::int32_t>(std::floor(predicted - reach)), 2);
-    const auto hi = std::min<std::int32_t>(static_cast<std::int32_t>(std::ceil(predicted + reach)), width - 1);
+    const auto lo = std::max<std::int32_t>(whole_floor(predicted - reach), 2);
+    const auto hi = std::min<std::int32_t>(whole_ceil(predicted + reach), width - 1);
     const std::optional<long double> median = p.median(p.first(), p.last());
     if (!median) return std::nullopt;
     std::optional<Peak> best;

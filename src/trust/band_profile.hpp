@@ -2,6 +2,7 @@
 // peaks, a peak's width and its sub-pixel centre.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -55,5 +56,14 @@ std::optional<long double> centroid(const BandProfile& p, std::int32_t width, lo
 
 // The middle value (the upper of the two middle ones); reorders `values`.
 long double median_of(std::span<long double> values);
+
+// floor(v) as a whole number. The cast after std::floor switches the x87
+// rounding mode twice, which stalls; llrint rounds in the current mode, to
+// within one of v, and one comparison corrects it.
+inline std::int32_t whole_floor(long double v) {
+    const long long r = std::llrint(v);
+    return static_cast<std::int32_t>(static_cast<long double>(r) > v ? r - 1 : r);
+}
+inline std::int32_t whole_ceil(long double v) { return -whole_floor(-v); }
 
 }  // namespace anglerot::trust

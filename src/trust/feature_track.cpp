@@ -94,7 +94,7 @@ Track follow(const image::Raster& source, std::int32_t width, std::int32_t heigh
         return detection_sigmas * track.pixel_noise * std::sqrt(static_cast<long double>(b.rows()));
     };
     const auto profile = [&](const Band& b, long double centre, long double reach, long double half) {
-        const auto margin = static_cast<std::int32_t>(std::ceil(reach + half)) + 4;
+        const std::int32_t margin = whole_ceil(reach + half) + 4;
         const auto at = static_cast<std::int32_t>(std::lround(centre));
         return BandProfile(source, width, b.top, b.bottom, at - margin, at + margin, offsets);
     };
