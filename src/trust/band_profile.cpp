@@ -31,6 +31,15 @@ BandProfile::BandProfile(const image::Raster& source, std::int32_t width, std::i
     }
 }
 
+BandProfile::BandProfile(std::span<const std::int64_t> sums, std::int32_t sums_first, std::int32_t rows,
+                         std::int32_t width, std::int32_t first, std::int32_t last,
+                         std::span<const long double> offsets)
+    : first_(std::max(first, 1)), last_(std::min(last, width)), rows_(rows), offsets_(offsets) {
+    if (last_ < first_) return;
+    const auto from = sums.begin() + (first_ - sums_first);
+    sums_.assign(from, from + (last_ - first_ + 1));
+}
+
 long double BandProfile::at(std::int32_t x) const {
     const auto sum = static_cast<long double>(sums_[static_cast<std::size_t>(x - first_)]);
     return offsets_.empty() ? sum : sum - offsets_[static_cast<std::size_t>(x)] * rows_;

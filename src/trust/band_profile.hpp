@@ -19,6 +19,11 @@ class BandProfile {
 public:
     BandProfile(const image::Raster& source, std::int32_t width, std::int32_t top, std::int32_t bottom,
                 std::int32_t first, std::int32_t last, std::span<const long double> offsets = {});
+    // The same from sums of `rows` rows already read over the columns from
+    // `sums_first` on, which must hold first..last once clipped.
+    BandProfile(std::span<const std::int64_t> sums, std::int32_t sums_first, std::int32_t rows, std::int32_t width,
+                std::int32_t first, std::int32_t last, std::span<const long double> offsets = {});
+    std::span<const std::int64_t> sums() const { return sums_; }
     bool has(std::int32_t x) const { return x >= first_ && x <= last_; }
     long double at(std::int32_t x) const;
     std::int32_t first() const { return first_; }
