@@ -8,6 +8,7 @@
 
 #include "trust/band_profile.hpp"
 #include "trust/column_offsets.hpp"
+#include "trust/kth_smallest.hpp"
 
 namespace anglerot::trust {
 
@@ -118,10 +119,9 @@ long double pixel_noise(const image::Raster& source, std::int32_t width, std::in
         }
     }
     if (steps.empty()) return 0.5L;
-    const auto mid = steps.begin() + static_cast<std::ptrdiff_t>(steps.size() / 2);
-    std::nth_element(steps.begin(), mid, steps.end());
+    const std::int64_t mid = kth_smallest(std::span(steps), steps.size() / 2);
     // The difference of two pixels has twice one pixel's variance.
-    return std::max(1.4826L * static_cast<long double>(*mid) / std::sqrt(2.0L), 0.5L);
+    return std::max(1.4826L * static_cast<long double>(mid) / std::sqrt(2.0L), 0.5L);
 }
 
 namespace {
