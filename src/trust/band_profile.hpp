@@ -2,6 +2,7 @@
 // peaks, a peak's width and its sub-pixel centre.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -18,6 +19,11 @@ class BandProfile {
 public:
     BandProfile(const image::Raster& source, std::int32_t width, std::int32_t top, std::int32_t bottom,
                 std::int32_t first, std::int32_t last, std::span<const long double> offsets = {});
+    // The same from sums of `rows` rows already read over the columns from
+    // `sums_first` on, which must hold first..last once clipped.
+    BandProfile(std::span<const std::int64_t> sums, std::int32_t sums_first, std::int32_t rows, std::int32_t width,
+                std::int32_t first, std::int32_t last, std::span<const long double> offsets = {});
+    std::span<const std::int64_t> sums() const { return sums_; }
     bool has(std::int32_t x) const { return x >= first_ && x <= last_; }
     long double at(std::int32_t x) const;
     std::int32_t first() const { return first_; }
@@ -53,6 +59,16 @@ long double width_at_half(const BandProfile& p, const Peak& peak);
 // side. Nothing when the window leaves the image or the feature vanishes.
 std::optional<long double> centroid(const BandProfile& p, std::int32_t width, long double start, long double half);
 
-long double median_of(std::vector<long double>& values);
+// The middle value (the upper of the two middle ones); reorders `values`.
+long double median_of(std::span<long double> values);
+
+// floor(v) as a whole number. The cast after std::floor switches the x87
+// rounding mode twice, which stalls; llrint rounds in the current mode, to
+// within one of v, and one comparison corrects it.
+inline std::int32_t whole_floor(long double v) {
+    const long long r = std::llrint(v);
+    return static_cast<std::int32_t>(static_cast<long double>(r) > v ? r - 1 : r);
+}
+inline std::int32_t whole_ceil(long double v) { return -whole_floor(-v); }
 
 }  // namespace anglerot::trust

@@ -1,10 +1,12 @@
 #include "trust/column_defects.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstddef>
 
 #include "trust/band_profile.hpp"
+#include "trust/kth_smallest.hpp"
 
 namespace anglerot::trust {
 
@@ -17,33 +19,36 @@ constexpr std::int32_t sampled_rows = 64;
 constexpr std::int32_t level_columns = 128;
 
 // Sampled rows, each less its level (the median of a few of its pixels),
-// kept row by row as read.
+// read from the image where asked: only a few columns are ever looked at
+// closely, and a copy of every sampled row cost more than its reading.
 struct Samples {
-    std::vector<std::int32_t> values;
+    std::vector<const std::int32_t*> from;
+    std::vector<std::int32_t> levels;
     std::int32_t rows = 0;
     std::size_t width = 0;
     std::int32_t at(std::size_t row, std::int32_t x) const {
-        return values[row * width + static_cast<std::size_t>(x - 1)];
+        return from[row][static_cast<std::size_t>(x - 1)] - levels[row];
     }
 };
 
-Samples sample_rows(const image::Raster& source, std::int32_t width, std::int32_t height) {
+// The sampled rows, and each column's sum over them (column x at x).
+Samples sample_rows(const image::Raster& source, std::int32_t width, std::int32_t height,
+                    std::vector<std::int64_t>& sums) {
     Samples s;
     const std::int32_t every = (height + sampled_rows - 1) / sampled_rows;
     s.rows = (height + every - 1) / every;
     s.width = static_cast<std::size_t>(width);
     const std::int32_t step = std::max<std::int32_t>(width / level_columns, 1);
-    s.values.resize(s.width * static_cast<std::size_t>(s.rows));
+    sums.assign(s.width + 1, 0);
     std::vector<std::int32_t> level_values;
-    for (std::int32_t y = 1, i = 0; y <= height; y += every, ++i) {
+    for (std::int32_t y = 1; y <= height; y += every) {
         const auto row = source.row(y);
         level_values.clear();
         for (std::int32_t x = 0; x < width; x += step) level_values.push_back(row[static_cast<std::size_t>(x)]);
-        const auto mid = level_values.begin() + static_cast<std::ptrdiff_t>(level_values.size() / 2);
-        std::nth_element(level_values.begin(), mid, level_values.end());
-        const std::int32_t level = *mid;
-        std::int32_t* out = s.values.data() + static_cast<std::size_t>(i) * s.width;
-        for (std::size_t x = 0; x < s.width; ++x) out[x] = row[x] - level;
+        const std::int32_t level = kth_smallest(std::span(level_values), level_values.size() / 2);
+        s.from.push_back(row.data());
+        s.levels.push_back(level);
+        for (std::size_t x = 0; x < s.width; ++x) sums[x + 1] += row[x] - level;
     }
     return s;
 }
@@ -57,9 +62,7 @@ public:
         const auto i = static_cast<std::size_t>(x);
         if (!known_[i]) {
             for (std::size_t r = 0; r < column_.size(); ++r) column_[r] = s_.at(r, x);
-            const auto q = column_.begin() + s_.rows / 4;
-            std::nth_element(column_.begin(), q, column_.end());
-            q_[i] = static_cast<long double>(*q);
+            q_[i] = static_cast<long double>(kth_smallest(std::span(column_), static_cast<std::size_t>(s_.rows / 4)));
             known_[i] = true;
         }
         return q_[i];
@@ -74,13 +77,14 @@ private:
 
 // A column's value less the median of its three neighbours either side.
 template <class Value>
-long double lift(Value&& value, std::int32_t x, std::int32_t width, std::vector<long double>& around) {
-    around.clear();
+long double lift(Value&& value, std::int32_t x, std::int32_t width) {
+    std::array<long double, 2 * neighbours> around;
+    std::size_t n = 0;
     for (std::int32_t k = 1; k <= neighbours; ++k) {
-        if (x - k >= 1) around.push_back(value(x - k));
-        if (x + k <= width) around.push_back(value(x + k));
+        if (x - k >= 1) around[n++] = value(x - k);
+        if (x + k <= width) around[n++] = value(x + k);
     }
-    return value(x) - median_of(around);
+    return value(x) - median_of(std::span(around.data(), n));
 }
 
 // The same on the columns' sums, in whole numbers.
@@ -110,24 +114,19 @@ ColumnDefects column_defects(const image::Raster& source, std::int32_t width, st
     ColumnDefects d;
     d.offsets.assign(static_cast<std::size_t>(std::max(width, 0)) + 1, 0.0L);
     if (width < 2 * neighbours + 1 || height <= 0) return d;
-    const Samples samples = sample_rows(source, width, height);
+    std::vector<std::int64_t> sums;
+    const Samples samples = sample_rows(source, width, height, sums);
     // A lower quartile of normal noise varies 1.36 times as much as a mean;
     // the median of six of them about 1.3 times as much as one.
     const long double limit =
         outstanding_sigmas * pixel_noise * 1.36L * 1.3L / std::sqrt(static_cast<long double>(samples.rows));
     // The columns' means first, which cost little: a defect's mean stands out
     // too, so only the columns whose mean does are looked at closely.
-    std::vector<std::int64_t> sums(static_cast<std::size_t>(width) + 1, 0);
-    for (std::int32_t r = 0; r < samples.rows; ++r) {
-        const std::int32_t* row = samples.values.data() + static_cast<std::size_t>(r) * samples.width;
-        for (std::size_t x = 0; x < samples.width; ++x) sums[x + 1] += row[x];
-    }
     const long double sum_limit = limit / 2 * samples.rows;
-    std::vector<long double> around;
     Quartiles quartiles(samples);
     const auto quartile = [&](std::int32_t x) { return quartiles.at(x); };
     const auto stands = [&](std::int32_t x, int sign) {
-        return x >= 1 && x <= width && sign * lift(quartile, x, width, around) > limit;
+        return x >= 1 && x <= width && sign * lift(quartile, x, width) > limit;
     };
     for (std::int32_t x = 1; x <= width; ++x) {
         const std::int64_t sum_lift = sum_lift_at(sums, x, width);
@@ -139,7 +138,7 @@ ColumnDefects column_defects(const image::Raster& source, std::int32_t width, st
             if (stands(x, sign) && !stands(x - 1, sign) && !stands(x + 1, sign) &&
                 (x == 1 || sign * (q - quartile(x - 1)) > limit) &&
                 (x == width || sign * (q - quartile(x + 1)) > limit))
-                d.offsets[static_cast<std::size_t>(x)] = lift(quartile, x, width, around);
+                d.offsets[static_cast<std::size_t>(x)] = lift(quartile, x, width);
         }
     }
     return d;

@@ -1,10 +1,12 @@
 #include "trust/column_offsets.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstddef>
 
 #include "trust/band_profile.hpp"
+#include "trust/kth_smallest.hpp"
 
 namespace anglerot::trust {
 
@@ -47,31 +49,26 @@ std::vector<long double> column_offsets(const image::Raster& source, std::int32_
     for (std::int32_t y = 1, i = 0; y <= height; y += every, ++i) {
         const auto row = source.row(y);
         std::copy(row.begin() + (first - 1), row.begin() + last, row_values.begin());
-        const auto mid = row_values.begin() + static_cast<std::ptrdiff_t>(columns / 2);
-        std::nth_element(row_values.begin(), mid, row_values.end());
-        const std::int64_t level = *mid;
+        const std::int64_t level = kth_smallest(std::span(row_values), columns / 2);
         for (std::int32_t x = first; x <= last; ++x)
             values[static_cast<std::size_t>(x - first) * static_cast<std::size_t>(rows) + static_cast<std::size_t>(i)] =
                 row[static_cast<std::size_t>(x - 1)] - level;
     }
     std::vector<long double> medians(columns);
     for (std::size_t c = 0; c < columns; ++c) {
-        const auto begin = values.begin() + static_cast<std::ptrdiff_t>(c * static_cast<std::size_t>(rows));
-        const auto mid = begin + rows / 4;
-        std::nth_element(begin, mid, begin + rows);
-        medians[c] = static_cast<long double>(*mid);
+        const std::span column(values.data() + c * static_cast<std::size_t>(rows), static_cast<std::size_t>(rows));
+        medians[c] = static_cast<long double>(kth_smallest(column, static_cast<std::size_t>(rows / 4)));
     }
     const auto quartile_at = [&](std::int32_t x) { return medians[static_cast<std::size_t>(x - first)]; };
     // A lower quartile of normal noise varies 1.36 times as much as a mean;
     // the median of six of them about 1.3 times as much as one.
     const long double limit =
         outstanding_sigmas * pixel_noise * 1.36L * 1.3L / std::sqrt(static_cast<long double>(rows));
-    std::vector<long double> around;
+    std::array<long double, 2 * neighbours> around;
     for (std::int32_t x = first + neighbours; x <= last - neighbours; ++x) {
-        around.clear();
         for (std::int32_t k = 1; k <= neighbours; ++k) {
-            around.push_back(quartile_at(x - k));
-            around.push_back(quartile_at(x + k));
+            around[static_cast<std::size_t>(2 * k - 2)] = quartile_at(x - k);
+            around[static_cast<std::size_t>(2 * k - 1)] = quartile_at(x + k);
         }
         const long double offset = quartile_at(x) - median_of(around);
         // Only hot columns: beside a feature that stands upright, its own

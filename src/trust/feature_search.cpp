@@ -58,10 +58,12 @@ void band_ridges(const std::vector<std::int64_t>& p, std::int32_t width, std::in
     const std::int32_t lo = background_distance + 2;
     const std::int32_t hi = width - background_distance - 1;
     if (hi < lo) return;
-    e.assign(static_cast<std::size_t>(width) + 2, 0);
+    // Only lo..hi are written and read.
+    e.resize(static_cast<std::size_t>(width) + 2);
     for (std::int32_t x = lo; x <= hi; ++x)
         e[static_cast<std::size_t>(x)] = 2 * sum3(x) - sum3(x - background_distance) - sum3(x + background_distance);
-    const long double least = 2 * ridge_sigmas * noise;
+    // A whole number is below a bound exactly when it is below the bound's ceiling.
+    const auto least = static_cast<std::int64_t>(std::ceil(2 * ridge_sigmas * noise));
     std::vector<Ridge> found;
     for (std::int32_t x = lo + 1; x < hi; ++x) {
         const std::int64_t v = e[static_cast<std::size_t>(x)];

@@ -1,12 +1,14 @@
 #include "trust/feature_track.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstddef>
 #include <optional>
 
 #include "trust/band_profile.hpp"
 #include "trust/column_offsets.hpp"
+#include "trust/kth_smallest.hpp"
 
 namespace anglerot::trust {
 
@@ -40,13 +42,61 @@ struct Band {
 
 // The median slope of the last few points: a wild one does not turn the path.
 long double recent_slope(const std::vector<Point>& path) {
-    const std::size_t n = std::min<std::size_t>(path.size(), 8);
-    std::vector<long double> slopes;
+    constexpr std::size_t last = 8;
+    const std::size_t n = std::min<std::size_t>(path.size(), last);
+    std::array<long double, last * (last - 1) / 2> slopes;
+    std::size_t count = 0;
     for (std::size_t i = path.size() - n; i < path.size(); ++i)
         for (std::size_t j = i + 1; j < path.size(); ++j)
-            slopes.push_back((path[j].x - path[i].x) / (path[j].y - path[i].y));
-    return slopes.empty() ? 0.0L : median_of(slopes);
+            slopes[count++] = (path[j].x - path[i].x) / (path[j].y - path[i].y);
+    return count == 0 ? 0.0L : median_of(std::span(slopes.data(), count));
 }
+
+std::vector<Band> bands_of(std::int32_t height, std::int32_t band_rows) {
+    std::vector<Band> bands;
+    for (std::int32_t top = 1; top <= height; top += band_rows)
+        bands.push_back({top, std::min(top + band_rows - 1, height)});
+    return bands;
+}
+
+// Each band's sums over the columns near the guide, read once for the
+// search for the start, the walk, and a second walk: the rows are the cost,
+// each on a page of its own. Profiles reaching beyond them are read afresh.
+class BandCache {
+public:
+    static constexpr std::int32_t reach = 20;
+    BandCache(const image::Raster& source, std::int32_t width, const std::vector<Band>& bands, const Guide& guide)
+        : source_(source), width_(width), bands_(bands), guide_(guide), entries_(bands.size()) {}
+
+    BandProfile profile(std::size_t i, std::int32_t first, std::int32_t last, std::span<const long double> offsets) {
+        const Band& b = bands_[i];
+        Entry& e = entries_[i];
+        if (!e.read) {
+            const auto at = static_cast<std::int32_t>(std::lround(guide_.column_at(b.middle())));
+            const BandProfile read(source_, width_, b.top, b.bottom, at - reach, at + reach);
+            e.first = read.first();
+            e.last = read.last();
+            e.sums.assign(read.sums().begin(), read.sums().end());
+            e.read = true;
+        }
+        if (!e.sums.empty() && std::max(first, 1) >= e.first && std::min(last, width_) <= e.last)
+            return BandProfile(e.sums, e.first, b.rows(), width_, first, last, offsets);
+        return BandProfile(source_, width_, b.top, b.bottom, first, last, offsets);
+    }
+
+private:
+    struct Entry {
+        bool read = false;
+        std::int32_t first = 0;
+        std::int32_t last = 0;
+        std::vector<std::int64_t> sums;
+    };
+    const image::Raster& source_;
+    std::int32_t width_;
+    const std::vector<Band>& bands_;
+    const Guide& guide_;
+    std::vector<Entry> entries_;
+};
 
 }  // namespace
 
@@ -69,31 +119,28 @@ long double pixel_noise(const image::Raster& source, std::int32_t width, std::in
         }
     }
     if (steps.empty()) return 0.5L;
-    const auto mid = steps.begin() + static_cast<std::ptrdiff_t>(steps.size() / 2);
-    std::nth_element(steps.begin(), mid, steps.end());
+    const std::int64_t mid = kth_smallest(std::span(steps), steps.size() / 2);
     // The difference of two pixels has twice one pixel's variance.
-    return std::max(1.4826L * static_cast<long double>(*mid) / std::sqrt(2.0L), 0.5L);
+    return std::max(1.4826L * static_cast<long double>(mid) / std::sqrt(2.0L), 0.5L);
 }
 
 namespace {
 
 // One walk along the feature, over profiles levelled by `offsets` (if any).
-Track follow(const image::Raster& source, std::int32_t width, std::int32_t height, const Guide& guide,
-             std::span<const long double> offsets, long double noise) {
+Track follow(std::int32_t width, std::int32_t band_rows, const std::vector<Band>& bands, BandCache& cache,
+             const Guide& guide, std::span<const long double> offsets, long double noise) {
     Track track;
-    track.band_rows = band_rows_for(height);
+    track.band_rows = band_rows;
     track.pixel_noise = noise;
-    std::vector<Band> bands;
-    for (std::int32_t top = 1; top <= height; top += track.band_rows)
-        bands.push_back({top, std::min(top + track.band_rows - 1, height)});
     track.bands = static_cast<std::int32_t>(bands.size());
     const auto threshold = [&](const Band& b) {
         return detection_sigmas * track.pixel_noise * std::sqrt(static_cast<long double>(b.rows()));
     };
     const auto profile = [&](const Band& b, long double centre, long double reach, long double half) {
-        const auto margin = static_cast<std::int32_t>(std::ceil(reach + half)) + 4;
+        const std::int32_t margin = whole_ceil(reach + half) + 4;
         const auto at = static_cast<std::int32_t>(std::lround(centre));
-        return BandProfile(source, width, b.top, b.bottom, at - margin, at + margin, offsets);
+        return cache.profile(static_cast<std::size_t>((b.top - 1) / track.band_rows), at - margin, at + margin,
+                             offsets);
     };
     // Where the feature stands out most along the guide.
     std::optional<Peak> start_peak;
@@ -148,7 +195,10 @@ Track follow(const image::Raster& source, std::int32_t width, std::int32_t heigh
 
 Track track_feature(const image::Raster& source, std::int32_t width, std::int32_t height, const Guide& guide,
                     const ColumnDefects& defects, long double noise) {
-    const Track rough = follow(source, width, height, guide, defects.offsets, noise);
+    const std::int32_t band_rows = band_rows_for(height);
+    const std::vector<Band> bands = bands_of(height, band_rows);
+    BandCache cache(source, width, bands, guide);
+    const Track rough = follow(width, band_rows, bands, cache, guide, defects.offsets, noise);
     if (rough.points.empty()) return rough;
     // A hot column the feature crosses or passes, too faint to stand out of
     // the whole frame, would still pull its centres: levelled, the second
@@ -165,7 +215,7 @@ Track track_feature(const image::Raster& source, std::int32_t width, std::int32_
         }
     }
     if (!more) return rough;
-    return follow(source, width, height, guide, offsets, noise);
+    return follow(width, band_rows, bands, cache, guide, offsets, noise);
 }
 
 }  // namespace anglerot::trust
