@@ -22,7 +22,7 @@
 #include <unistd.h>
 
 #include "analysis/fp_environment.hpp"
-#include "batch/fingerprint.hpp"
+#include "batch/plan/fingerprint.hpp"
 #include "formats/frame_read.hpp"
 #include "image/file_memory.hpp"
 #include "image/input_file.hpp"
