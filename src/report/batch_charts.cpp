@@ -24,10 +24,11 @@ Axis padded(double low, double high, std::string title) {
 
 }  // namespace
 
-std::string angle_by_image_chart(const std::vector<ImageRow>& rows, const std::optional<Spread>& spread,
-                                 const std::vector<std::string>& section_ids) {
-    // The axis holds every angle, bracket end and fit, so that a fit that
-    // drifts away from the angles stays in sight.
+namespace {
+
+// The axis holds every angle, bracket end and fit, so that a fit that
+// drifts away from the angles stays in sight.
+std::pair<double, double> angle_extent(const std::vector<ImageRow>& rows) {
     std::vector<double> values;
     for (const ImageRow& row : rows) {
         double v;
@@ -39,7 +40,11 @@ std::string angle_by_image_chart(const std::vector<ImageRow>& rows, const std::o
         if (fit && error) values.insert(values.end(), {*fit - *error, *fit + *error});
     }
     const auto [lowest, highest] = std::minmax_element(values.begin(), values.end());
-    const double low = values.empty() ? -1 : *lowest, high = values.empty() ? 1 : *highest;
+    return {values.empty() ? -1 : *lowest, values.empty() ? 1 : *highest};
+}
+
+SvgPlot angle_plot(const std::vector<ImageRow>& rows, const std::optional<Spread>& spread) {
+    const auto [low, high] = angle_extent(rows);
     Axis x = {0.5, static_cast<double>(rows.size()) + 0.5, "image number in input order", 1};
     if (rows.size() > 1) x = {0, static_cast<double>(rows.size()) + 1, x.title, 1};
     // Room below the lowest angle for the failures' marks.
@@ -53,91 +58,126 @@ std::string angle_by_image_chart(const std::vector<ImageRow>& rows, const std::o
                  coordinate(plot.py(spread->q1) - plot.py(spread->q3)) + "\"/>");
         plot.add("<path class=\"median\" d=\"M" + x0 + " " + coordinate(plot.py(spread->median)) + "H" + x1 + "\"/>");
     }
-    const bool single = rows.size() <= most_single_marks;
-    const double failed_y = plot.bottom() - 7;
-    // An open side reaches the plot's edge, above the failures' row.
-    const double open_low_y = failed_y - 7, open_high_y = plot.top();
-    std::string dots, crosses, ranges, open_ranges, fits, fit_line;  // one path each for a large batch
-    std::string marks;  // the angles and failures, drawn over the rest
-    std::size_t with_range = 0, with_fit = 0, with_open = 0, warned = 0;
-    for (std::size_t i = 0; i < rows.size(); ++i) {
-        const ImageRow& row = rows[i];
+    return plot;
+}
+
+// Every image's marks, drawn one by one for a small batch and gathered
+// into one path of each kind for a large one.
+class AngleMarks {
+  public:
+    AngleMarks(SvgPlot& plot, bool single) : plot_(plot), single_(single) {}
+
+    void add(const ImageRow& row, std::size_t i, const std::string& section_id) {
         double angle;
         const bool measured = parse_number(row.angle, angle);
-        const double x_px = plot.px(static_cast<double>(i + 1));
-        const double y_px = measured ? plot.py(angle) : failed_y;
-        const std::optional<double> range_low = measured ? number_in(row.trust.range_low) : std::nullopt;
-        const std::optional<double> range_high = measured ? number_in(row.trust.range_high) : std::nullopt;
-        const std::optional<double> fit = measured ? number_in(row.trust.fit_angle) : std::nullopt;
+        const double x_px = plot_.px(static_cast<double>(i + 1));
+        const double y_px = measured ? plot_.py(angle) : failed_y_;
         std::string title = "image " + std::to_string(i + 1) + ": " + escape_html(row.file) + ", " +
-                            (measured ? escape_html(row.angle) + " degrees" : "status " + escape_html(result::status_text(row.status)));
-        if (range_low || range_high) {
-            ++with_range;
-            const std::string X = coordinate(x_px), cap = "h-3h6";
-            const double y_low = range_low ? plot.py(*range_low) : open_low_y;
-            const double y_high = range_high ? plot.py(*range_high) : open_high_y;
-            std::string closed = "M" + X + " " + coordinate(range_low ? y_low : y_px) + "V" +
-                                 coordinate(range_high ? y_high : y_px);
-            if (range_low) closed += "M" + coordinate(x_px + 3) + " " + coordinate(y_low) + "h-6";
-            if (range_high) closed += "M" + coordinate(x_px + 3) + " " + coordinate(y_high) + "h-6";
-            std::string open;
-            if (!range_low) open += "M" + X + " " + coordinate(y_px) + "V" + coordinate(y_low);
-            if (!range_high) open += "M" + X + " " + coordinate(y_px) + "V" + coordinate(y_high);
-            with_open += !open.empty();
-            title += "; range " + (range_low ? escape_html(row.trust.range_low) : std::string("open")) + " to " +
-                     (range_high ? escape_html(row.trust.range_high) : std::string("open"));
-            if (single) {
-                plot.add("<path class=\"range\" d=\"" + closed + "\"><title>" + title + "</title></path>");
-                if (!open.empty()) plot.add("<path class=\"range-open\" d=\"" + open + "\"/>");
-            } else {
-                ranges += closed;
-                open_ranges += open;
-            }
-        }
-        if (fit) {
-            ++with_fit;
-            const double fit_y = plot.py(*fit);
-            fit_line += (fit_line.empty() ? "M" : "L") + coordinate(x_px) + " " + coordinate(fit_y);
-            title += "; fit " + escape_html(row.trust.fit_angle) +
-                     (row.trust.fit_error.empty() ? "" : " &#177; " + escape_html(row.trust.fit_error));
-            if (single)
-                fits += mark(Mark::diamond, x_px, fit_y, 7, "fit", "image " + std::to_string(i + 1) + ": fit " +
-                                                                   escape_html(row.trust.fit_angle) + " degrees");
-            else
-                fits += "M" + coordinate(x_px) + " " + coordinate(fit_y) + "h0";
-        }
+                            (measured ? escape_html(row.angle) + " degrees"
+                                      : "status " + escape_html(result::status_text(row.status)));
+        if (measured) add_range(row, x_px, y_px, title);
+        if (measured) add_fit(row, i, x_px, title);
         if (measured && !row.trust.warnings.empty()) {
-            ++warned;
+            ++warned_;
             title += "; warned " + escape_html(warning_list(row.trust.warnings));
         }
-        if (!single) {
-            (measured ? dots : crosses) += "M" + coordinate(x_px) + " " + coordinate(y_px) + "h0";
-            continue;
+        if (!single_) {
+            (measured ? dots_ : crosses_) += "M" + coordinate(x_px) + " " + coordinate(y_px) + "h0";
+            return;
         }
         const std::string m = mark(measured ? Mark::dot : Mark::cross, x_px, y_px, measured ? 5 : 8,
                                    measured ? (row.trust.warnings.empty() ? "angle" : "angle warned") : "failed", title);
-        marks += section_ids[i].empty() ? m : "<a href=\"#" + section_ids[i] + "\">" + m + "</a>";
+        marks_ += section_id.empty() ? m : "<a href=\"#" + section_id + "\">" + m + "</a>";
     }
-    if (!ranges.empty()) plot.add("<path class=\"range\" d=\"" + ranges + "\"/>");
-    if (!open_ranges.empty()) plot.add("<path class=\"range-open\" d=\"" + open_ranges + "\"/>");
-    if (!fit_line.empty()) plot.add("<path class=\"fit-line\" d=\"" + fit_line + "\"/>");
-    if (!fits.empty()) plot.add(single ? fits : "<path class=\"fit-many\" d=\"" + fits + "\"/>");
-    plot.add(marks);
-    if (!dots.empty()) plot.add("<path class=\"angle-many\" d=\"" + dots + "\"/>");
-    if (!crosses.empty()) plot.add("<path class=\"failed-many\" d=\"" + crosses + "\"/>");
-    plot.legend_entry(Mark::dot, "angle",
-                      warned > 0 ? "angle in rota.in (outlined: the image has warnings)" : "angle in rota.in");
-    if (with_range > 0)
-        plot.legend_entry(Mark::bar, "range",
-                          std::string("range the search's peaks allow") +
-                              (with_open > 0 ? " (dashed: open, no bound on that side)" : ""));
-    if (with_fit > 0) plot.legend_entry(Mark::diamond, "fit", "second estimate: a line fitted to the bright feature");
-    plot.legend_entry(Mark::cross, "failed", "no angle (failed run)");
-    if (spread) {
-        plot.legend_entry(Mark::line, "median", "median");
-        plot.legend_entry(Mark::square, "band", "quartiles (middle half)");
+
+    std::string finish(bool spread) {
+        if (!ranges_.empty()) plot_.add("<path class=\"range\" d=\"" + ranges_ + "\"/>");
+        if (!open_ranges_.empty()) plot_.add("<path class=\"range-open\" d=\"" + open_ranges_ + "\"/>");
+        if (!fit_line_.empty()) plot_.add("<path class=\"fit-line\" d=\"" + fit_line_ + "\"/>");
+        if (!fits_.empty()) plot_.add(single_ ? fits_ : "<path class=\"fit-many\" d=\"" + fits_ + "\"/>");
+        plot_.add(marks_);
+        if (!dots_.empty()) plot_.add("<path class=\"angle-many\" d=\"" + dots_ + "\"/>");
+        if (!crosses_.empty()) plot_.add("<path class=\"failed-many\" d=\"" + crosses_ + "\"/>");
+        legend(spread);
+        return plot_.finish();
     }
-    return plot.finish();
+
+  private:
+    void add_range(const ImageRow& row, double x_px, double y_px, std::string& title) {
+        const std::optional<double> range_low = number_in(row.trust.range_low);
+        const std::optional<double> range_high = number_in(row.trust.range_high);
+        if (!range_low && !range_high) return;
+        ++with_range_;
+        // An open side reaches the plot's edge, above the failures' row.
+        const std::string X = coordinate(x_px);
+        const double y_low = range_low ? plot_.py(*range_low) : failed_y_ - 7;
+        const double y_high = range_high ? plot_.py(*range_high) : plot_.top();
+        std::string closed = "M" + X + " " + coordinate(range_low ? y_low : y_px) + "V" +
+                             coordinate(range_high ? y_high : y_px);
+        if (range_low) closed += "M" + coordinate(x_px + 3) + " " + coordinate(y_low) + "h-6";
+        if (range_high) closed += "M" + coordinate(x_px + 3) + " " + coordinate(y_high) + "h-6";
+        std::string open;
+        if (!range_low) open += "M" + X + " " + coordinate(y_px) + "V" + coordinate(y_low);
+        if (!range_high) open += "M" + X + " " + coordinate(y_px) + "V" + coordinate(y_high);
+        with_open_ += !open.empty();
+        title += "; range " + (range_low ? escape_html(row.trust.range_low) : std::string("open")) + " to " +
+                 (range_high ? escape_html(row.trust.range_high) : std::string("open"));
+        if (single_) {
+            plot_.add("<path class=\"range\" d=\"" + closed + "\"><title>" + title + "</title></path>");
+            if (!open.empty()) plot_.add("<path class=\"range-open\" d=\"" + open + "\"/>");
+        } else {
+            ranges_ += closed;
+            open_ranges_ += open;
+        }
+    }
+
+    void add_fit(const ImageRow& row, std::size_t i, double x_px, std::string& title) {
+        const std::optional<double> fit = number_in(row.trust.fit_angle);
+        if (!fit) return;
+        ++with_fit_;
+        const double fit_y = plot_.py(*fit);
+        fit_line_ += (fit_line_.empty() ? "M" : "L") + coordinate(x_px) + " " + coordinate(fit_y);
+        title += "; fit " + escape_html(row.trust.fit_angle) +
+                 (row.trust.fit_error.empty() ? "" : " &#177; " + escape_html(row.trust.fit_error));
+        if (single_)
+            fits_ += mark(Mark::diamond, x_px, fit_y, 7, "fit",
+                          "image " + std::to_string(i + 1) + ": fit " + escape_html(row.trust.fit_angle) + " degrees");
+        else
+            fits_ += "M" + coordinate(x_px) + " " + coordinate(fit_y) + "h0";
+    }
+
+    void legend(bool spread) {
+        plot_.legend_entry(Mark::dot, "angle",
+                           warned_ > 0 ? "angle in rota.in (outlined: the image has warnings)" : "angle in rota.in");
+        if (with_range_ > 0)
+            plot_.legend_entry(Mark::bar, "range",
+                               std::string("range the search's peaks allow") +
+                                   (with_open_ > 0 ? " (dashed: open, no bound on that side)" : ""));
+        if (with_fit_ > 0)
+            plot_.legend_entry(Mark::diamond, "fit", "second estimate: a line fitted to the bright feature");
+        plot_.legend_entry(Mark::cross, "failed", "no angle (failed run)");
+        if (spread) {
+            plot_.legend_entry(Mark::line, "median", "median");
+            plot_.legend_entry(Mark::square, "band", "quartiles (middle half)");
+        }
+    }
+
+    SvgPlot& plot_;
+    const bool single_;
+    const double failed_y_ = plot_.bottom() - 7;
+    std::string dots_, crosses_, ranges_, open_ranges_, fits_, fit_line_;
+    std::string marks_;  // the angles and failures, drawn over the rest
+    std::size_t with_range_ = 0, with_fit_ = 0, with_open_ = 0, warned_ = 0;
+};
+
+}  // namespace
+
+std::string angle_by_image_chart(const std::vector<ImageRow>& rows, const std::optional<Spread>& spread,
+                                 const std::vector<std::string>& section_ids) {
+    SvgPlot plot = angle_plot(rows, spread);
+    AngleMarks marks(plot, rows.size() <= most_single_marks);
+    for (std::size_t i = 0; i < rows.size(); ++i) marks.add(rows[i], i, section_ids[i]);
+    return marks.finish(spread.has_value());
 }
 
 std::string angle_histogram_chart(const std::vector<double>& angles, const std::optional<Spread>& spread) {
