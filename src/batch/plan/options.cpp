@@ -99,12 +99,19 @@ unsigned available_cores() {
     return 1;
 }
 
-ParseOutcome parse_options(int argc, char** argv, Options& options) {
-    CLI::App app{description(), "anglerot-batch"};
-    app.set_version_flag("--version", std::string("anglerot-batch ") + ANGLEROT_VERSION);
+namespace {
+
+// Option values checked once the command line is parsed.
+struct Unchecked {
     std::string shard;
     std::string jobs;
     std::string report_interval;
+};
+
+void declare_options(CLI::App& app, Options& options, Unchecked& unchecked) {
+    std::string& shard = unchecked.shard;
+    std::string& jobs = unchecked.jobs;
+    std::string& report_interval = unchecked.report_interval;
     app.add_option("PATH", options.paths, "images, or directories of *.pgm images and frames (sorted by name)");
     app.add_option("--from", options.from, "read the paths from FILE, one a line (- for standard input)")
         ->type_name("FILE");
@@ -132,6 +139,48 @@ ParseOutcome parse_options(int argc, char** argv, Options& options) {
     app.add_option("--report-interval", report_interval,
                    "with --watch, rewrite the --report page at most once in SECONDS (default 60)")
         ->type_name("SECONDS");
+}
+
+// The first problem with the values, or "".
+std::string check_values(const Unchecked& unchecked, Options& options) {
+    if (!unchecked.shard.empty()) {
+        std::string problem = check_shard(unchecked.shard, options.shard_k, options.shard_n);
+        if (!problem.empty()) return problem;
+    }
+    if (!unchecked.jobs.empty()) {
+        std::string problem = check_whole("--jobs", unchecked.jobs, 1, 4096, options.jobs);
+        if (!problem.empty()) return problem;
+    }
+    if (!unchecked.report_interval.empty()) {
+        std::string problem =
+            check_whole("--report-interval", unchecked.report_interval, 1, 86400, options.report_interval);
+        if (!problem.empty()) return problem;
+        if (!options.watch) return "--report-interval applies to --watch";
+    }
+    return {};
+}
+
+// The first option that does not go with the others, or "".
+std::string check_combination(const Options& options) {
+    if ((options.from ? 1 : 0) + (options.paths.empty() ? 0 : 1) + (options.watch ? 1 : 0) > 1)
+        return "give PATH arguments, --from or --watch, one of them";
+    if (!options.from && !options.watch && options.paths.empty())
+        return "no images: give PATH arguments, --from FILE or --watch DIR";
+    if (options.watch && (options.shard_n > 1 || options.recursive))
+        return "--watch takes neither --shard nor --recursive";
+    if (options.null_separated && !options.from) return "--null applies to a --from list";
+    if (options.output && options.output->empty()) return "--output needs a file name";
+    if (options.report && options.report->empty()) return "--report needs a file name";
+    return {};
+}
+
+}  // namespace
+
+ParseOutcome parse_options(int argc, char** argv, Options& options) {
+    CLI::App app{description(), "anglerot-batch"};
+    app.set_version_flag("--version", std::string("anglerot-batch ") + ANGLEROT_VERSION);
+    Unchecked unchecked;
+    declare_options(app, options, unchecked);
     try {
         app.parse(argc, argv);
     } catch (const CLI::CallForHelp&) {
@@ -141,31 +190,9 @@ ParseOutcome parse_options(int argc, char** argv, Options& options) {
     } catch (const CLI::ParseError& error) {
         return {ParseOutcome::Kind::usage_error, one_line(error.what())};
     }
-    if (!shard.empty()) {
-        const std::string problem = check_shard(shard, options.shard_k, options.shard_n);
-        if (!problem.empty()) return {ParseOutcome::Kind::usage_error, problem};
-    }
-    if (!jobs.empty()) {
-        const std::string problem = check_whole("--jobs", jobs, 1, 4096, options.jobs);
-        if (!problem.empty()) return {ParseOutcome::Kind::usage_error, problem};
-    }
-    if (!report_interval.empty()) {
-        const std::string problem = check_whole("--report-interval", report_interval, 1, 86400, options.report_interval);
-        if (!problem.empty()) return {ParseOutcome::Kind::usage_error, problem};
-        if (!options.watch) return {ParseOutcome::Kind::usage_error, "--report-interval applies to --watch"};
-    }
-    if ((options.from ? 1 : 0) + (options.paths.empty() ? 0 : 1) + (options.watch ? 1 : 0) > 1)
-        return {ParseOutcome::Kind::usage_error, "give PATH arguments, --from or --watch, one of them"};
-    if (!options.from && !options.watch && options.paths.empty())
-        return {ParseOutcome::Kind::usage_error, "no images: give PATH arguments, --from FILE or --watch DIR"};
-    if (options.watch && (options.shard_n > 1 || options.recursive))
-        return {ParseOutcome::Kind::usage_error, "--watch takes neither --shard nor --recursive"};
-    if (options.null_separated && !options.from)
-        return {ParseOutcome::Kind::usage_error, "--null applies to a --from list"};
-    if (options.output && options.output->empty())
-        return {ParseOutcome::Kind::usage_error, "--output needs a file name"};
-    if (options.report && options.report->empty())
-        return {ParseOutcome::Kind::usage_error, "--report needs a file name"};
+    std::string problem = check_values(unchecked, options);
+    if (problem.empty()) problem = check_combination(options);
+    if (!problem.empty()) return {ParseOutcome::Kind::usage_error, problem};
     if (options.program) options.run_program = true;
     if (options.jobs == 0) options.jobs = available_cores();
     return {};
