@@ -157,8 +157,9 @@ void KeptMemory::clear() {
     // By writing: the pages stay the worker's, as they were.
     if (!rasters) return;
     if (!source_waits) zero_outside(0, 0);
-    rasters->strip.zero_rows(image::capacity);
-    rasters->rotated.zero_rows(image::capacity);
+    // The strip and the turned strip are left as they are: the search
+    // writes every cell of them it reads (tests/batch/e2e/worker_reuse.sh
+    // passes with both filled with garbage between frames).
 }
 
 void KeptMemory::zero_outside(std::int32_t width, std::int32_t height) {

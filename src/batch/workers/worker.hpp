@@ -34,8 +34,8 @@ struct KeptMemory {
     // Whether the last frame was decoded: a decoder writes every cell of its
     // frame, so its cells wait for the next frame to overwrite them.
     bool source_waits = false;
-    // The rasters back to zeros, as fresh ones are, for the next frame; a
-    // decoded frame's source cells only once the next frame's size is known.
+    // The source back to zeros, as a fresh one is, for the next frame; a
+    // decoded frame's cells only once the next frame's size is known.
     void clear();
     // Zeros the dirty cells outside columns 1..width of rows 1..height, which
     // the frame about to be measured has written or is about to write.
