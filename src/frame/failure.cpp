@@ -9,6 +9,7 @@
 #include <charconv>
 
 #include "frame/connection.hpp"
+#include "sys/calls.hpp"
 
 namespace anglerot::frame {
 
@@ -54,8 +55,7 @@ public:
         *this << "\n";
         std::size_t done = 0;
         while (done < used_) {
-            ssize_t n = write(diagnostic_fd, text_ + done, used_ - done);
-            if (n < 0 && errno == EINTR) continue;
+            ssize_t n = sys::write(diagnostic_fd, text_ + done, used_ - done);
             if (n <= 0) return;
             done += static_cast<std::size_t>(n);
         }
