@@ -10,6 +10,7 @@
 
 #include "frame/connection.hpp"
 #include "sys/calls.hpp"
+#include "sys/exit.hpp"
 
 namespace anglerot::frame {
 
@@ -26,12 +27,12 @@ Locus locus;
 bool failing = false;
 int diagnostic_fd = 2;
 
-[[noreturn]] void exit_process(Ending ending) { _exit(exit_status(ending)); }
+[[noreturn]] void exit_process(Ending ending) { sys::leave(exit_status(ending)); }
 ProcessEnd process_end = exit_process;
 
 [[noreturn]] void end(Ending ending) {
     process_end(ending);
-    _exit(exit_status(ending));  // a hook that returns still ends the process
+    sys::leave(exit_status(ending));  // a hook that returns still ends the process
 }
 
 // A diagnostic line built without taking memory: a stop for exhausted

@@ -6,7 +6,10 @@
 
 #include <fcntl.h>
 #include <stdlib.h>
+#include <poll.h>
 #include <sys/mman.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/types.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -96,7 +99,33 @@ inline int dup2(int from, int to) {
     return detail::retried(Call::dup2, -1, [&] { return ::dup2(from, to); });
 }
 inline char* mkdtemp(char* pattern) {
-    return detail::retried(Call::mkdtemp, static_cast<char*>(nullptr), [&] { return ::mkdtemp(pattern); });
+    return detail::retried(Call::mkdir, static_cast<char*>(nullptr), [&] { return ::mkdtemp(pattern); });
+}
+inline int mkdirat(int dir, const char* path, mode_t mode) {
+    return detail::retried(Call::mkdir, -1, [&] { return ::mkdirat(dir, path, mode); });
+}
+inline int symlinkat(const char* target, int dir, const char* path) {
+    return detail::retried(Call::symlink, -1, [&] { return ::symlinkat(target, dir, path); });
+}
+inline ssize_t send(int fd, const void* data, std::size_t size, int flags) {
+    return detail::retried(Call::send, ssize_t{-1}, [&] { return ::send(fd, data, size, flags); });
+}
+inline ssize_t sendmsg(int fd, const msghdr* message, int flags) {
+    return detail::retried(Call::send, ssize_t{-1}, [&] { return ::sendmsg(fd, message, flags); });
+}
+inline ssize_t recv(int fd, void* data, std::size_t size, int flags) {
+    return detail::retried(Call::recv, ssize_t{-1}, [&] { return ::recv(fd, data, size, flags); });
+}
+inline ssize_t recvmsg(int fd, msghdr* message, int flags) {
+    return detail::retried(Call::recv, ssize_t{-1}, [&] { return ::recvmsg(fd, message, flags); });
+}
+inline ssize_t copy_file_range(int in, int out, std::size_t size) {
+    return detail::retried(Call::copy, ssize_t{-1},
+                           [&] { return ::copy_file_range(in, nullptr, out, nullptr, size, 0); });
+}
+// An interrupted wait starts again with the whole timeout.
+inline int poll(pollfd* fds, nfds_t count, int timeout_ms) {
+    return detail::retried(Call::poll, -1, [&] { return ::poll(fds, count, timeout_ms); });
 }
 // Returns only when it fails.
 inline int execve(const char* path, char* const argv[], char* const envp[]) {

@@ -8,7 +8,7 @@ namespace anglerot::sys {
 
 enum class Call : int {
     open, read, pread, write, fsync, rename, unlink, mmap, madvise,
-    fork, pipe, waitpid, close, dup2, mkdtemp, exec, alloc,
+    fork, pipe, waitpid, close, dup2, mkdir, symlink, exec, send, recv, copy, poll, alloc,
     count,  // the number of kinds, not a kind
 };
 

@@ -74,7 +74,7 @@ const Case cases[] = {
          int status = 0;
          return sys::waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 3;
      }},
-    {"mkdtemp", Call::mkdtemp, [](int, int) {
+    {"mkdtemp", Call::mkdir, [](int, int) {
          char pattern[] = "/tmp/anglerot-seam.XXXXXX";
          return sys::mkdtemp(pattern) != nullptr && ::rmdir(pattern) == 0;
      }},
@@ -90,7 +90,9 @@ TEST_F(Seam, EachKindFailsOnceWithTheChosenErrorThenWorksAgain) {
             EXPECT_EQ(errno, error);
             EXPECT_TRUE(sys::fault_made());
             EXPECT_TRUE(c.call(fds_[0], fds_[1])) << "the next call fails too";
-            if (c.kind == Call::read) ASSERT_EQ(::write(fds_[1], "abc", 3), 3);
+            if (c.kind == Call::read) {
+                ASSERT_EQ(::write(fds_[1], "abc", 3), 3);
+            }
         }
     }
 }
@@ -103,7 +105,9 @@ TEST_F(Seam, AnInterruptedCallIsRetriedUnseen) {
         EXPECT_TRUE(c.call(fds_[0], fds_[1]));
         EXPECT_TRUE(sys::fault_made());
         EXPECT_EQ(sys::calls_made(c.kind) - before, 2) << "the interrupted call and its retry";
-        if (c.kind == Call::read) ASSERT_EQ(::write(fds_[1], "abc", 3), 3);
+        if (c.kind == Call::read) {
+            ASSERT_EQ(::write(fds_[1], "abc", 3), 3);
+        }
     }
 }
 
