@@ -119,10 +119,20 @@ def subsequence(got, want):
     return all(line in rest for line in got.splitlines(True))
 
 
+# Columns that name where and when the frames were made, not what they gave.
+PLACE_COLUMNS = ("canonical_path", "mtime")
+
+
 def csv_rows(data):
+    """The rows without the columns of PLACE_COLUMNS (each run makes its
+    frames afresh in a folder of its own)."""
     if data is None:
         return None
-    return [tuple(r) for r in csv.reader(io.StringIO(data.decode(errors="replace"), newline=""))]
+    rows = list(csv.reader(io.StringIO(data.decode(errors="replace"), newline="")))
+    if not rows:
+        return []
+    keep = [i for i, name in enumerate(rows[0]) if name not in PLACE_COLUMNS]
+    return [tuple(r[i] for i in keep if i < len(r)) for r in rows]
 
 
 def same_rows(a, b):
@@ -193,10 +203,12 @@ class BatchCase:
         report = run.files.get("report.html")
         if report is not None and report != before.get("report.html") and b"</html>" not in report[-64:]:
             return "report half written"
-        expected = straight.status
-        if run.status == expected and csv_rows(out) == csv_rows(straight.files.get("out.csv")):
+        rows_kept = csv_rows(out) == csv_rows(straight.files.get("out.csv"))
+        if run.status == straight.status and rows_kept and run.stderr == straight.stderr:
             verdict = "same"
-        elif run.status == 2 and len(run.stderr.strip().splitlines()) >= 1 and error_text in run.stderr:
+        elif run.status == straight.status and rows_kept and names_the_error(run.stderr, error_text):
+            verdict = "report refused, rows kept"
+        elif run.status == 2 and names_the_error(run.stderr, error_text):
             verdict = "failed"
         elif run.status == 1 and self._rows_failed_by(out, error_text):
             verdict = "frame failed"

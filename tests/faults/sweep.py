@@ -35,6 +35,9 @@ ERRORS = {
 SAMPLE_CASES = ("run-example-slit", "search-first-trial-probes-and-turns-back", "load-missing-file",
                 "load-too-few-pixels", "search-dark-image")
 SAMPLE_POSITIONS = 4
+# Tried at every position even in the sample: where faults were found before
+# (the batch's opens: /dev/null, its scratch folder, a worker's own files).
+SAMPLE_WHOLE = {("anglerot-batch plain", "open")}
 TIMEOUT = 90
 
 
@@ -147,7 +150,8 @@ def sweep(args):
             for kind, count in sorted(counts.items()):
                 if kind not in ERRORS or count == 0:
                     continue
-                for nth in positions(count, args.full):
+                whole = args.full or (scenario.name, kind) in SAMPLE_WHOLE
+                for nth in positions(count, whole):
                     plan.append((scenario, straight, kind, nth, ERRORS[kind]))
                 for nth in positions(count, args.full) if args.full else [max(1, count // 2)]:
                     plan.append((scenario, straight, kind, nth, errno.EINTR))
@@ -160,7 +164,7 @@ def sweep(args):
                 if error == errno.EINTR and verdict == "same":
                     label = "interrupted, same"
                 tally[(scenario.kind, kind)][label] += 1
-                if not (verdict.startswith("same") or verdict.startswith("failed") or verdict == "frame failed"):
+                if not verdict.startswith(("same", "failed", "frame failed", "report refused")):
                     problems.append("%s, %s #%d %s: %s" % (scenario.name, kind, nth, errno.errorcode[error], verdict))
     took = time.monotonic() - started
     for p in sorted(problems):
