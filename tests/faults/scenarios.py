@@ -3,6 +3,7 @@ command, and judges a faulted run against the straight one."""
 import csv
 import io
 import os
+import re
 import shutil
 import signal
 import subprocess
@@ -135,6 +136,21 @@ def csv_rows(data):
     return [tuple(r[i] for i in keep if i < len(r)) for r in rows]
 
 
+# A row may go without its fingerprint (best effort: the next run measures
+# that frame again); everything else must be the straight run's.
+FINGERPRINT_COLUMNS = ("size", "content_hash")
+
+
+def rows_match(got, want):
+    if got is None or want is None or len(got) != len(want) or not got:
+        return got == want
+    optional = [i for i, name in enumerate(want[0]) if name in FINGERPRINT_COLUMNS]
+    for g, w in zip(sorted(got), sorted(want)):
+        if len(g) != len(w) or any(a != b and not (i in optional and a == "") for i, (a, b) in enumerate(zip(g, w))):
+            return False
+    return True
+
+
 def same_rows(a, b):
     return a is not None and b is not None and sorted(a) == sorted(b)
 
@@ -203,7 +219,7 @@ class BatchCase:
         report = run.files.get("report.html")
         if report is not None and report != before.get("report.html") and b"</html>" not in report[-64:]:
             return "report half written"
-        rows_kept = csv_rows(out) == csv_rows(straight.files.get("out.csv"))
+        rows_kept = rows_match(csv_rows(out), csv_rows(straight.files.get("out.csv")))
         if run.status == straight.status and rows_kept and run.stderr == straight.stderr:
             verdict = "same"
         elif run.status == straight.status and rows_kept and names_the_error(run.stderr, error_text):
@@ -211,6 +227,10 @@ class BatchCase:
         elif run.status == 2 and names_the_error(run.stderr, error_text):
             verdict = "failed"
         elif run.status == 1 and self._rows_failed_by(out, error_text):
+            # Only the frame's own read may fail its row: rota.in and the
+            # output in a worker's scratch folder are the batch's files.
+            if any(re.search(r"At line 12[789] of file anglerot", ",".join(r)) for r in csv_rows(out)[1:]):
+                return "wrong: the batch's scratch file failed as if the frame had"
             verdict = "frame failed"
         elif run.status == 2 and run.stderr == "":
             verdict = "failed, its diagnostic refused"
