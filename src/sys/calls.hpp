@@ -1,7 +1,7 @@
-// Thin wrappers over the system calls the project makes. Each retries an
-// interrupted call (EINTR) itself, so callers never do; in test builds each is
-// counted and may be made to fail (sys/fault.hpp). Elsewhere they are the
-// plain call.
+// Thin wrappers over the system calls the project makes. Each (poll aside)
+// retries an interrupted call (EINTR) itself, so callers never do; in test
+// builds each is counted and may be made to fail (sys/fault.hpp). Elsewhere
+// they are the plain call.
 #pragma once
 
 #include <fcntl.h>
@@ -123,9 +123,10 @@ inline ssize_t copy_file_range(int in, int out, std::size_t size) {
     return detail::retried(Call::copy, ssize_t{-1},
                            [&] { return ::copy_file_range(in, nullptr, out, nullptr, size, 0); });
 }
-// An interrupted wait starts again with the whole timeout.
+// Not retried: an interrupted wait goes back to its caller, which looks at
+// the signal that interrupted it.
 inline int poll(pollfd* fds, nfds_t count, int timeout_ms) {
-    return detail::retried(Call::poll, -1, [&] { return ::poll(fds, count, timeout_ms); });
+    return injected(Call::poll) ? -1 : ::poll(fds, count, timeout_ms);
 }
 // Returns only when it fails.
 inline int execve(const char* path, char* const argv[], char* const envp[]) {

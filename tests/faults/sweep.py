@@ -186,23 +186,24 @@ def table(tally):
     return "\n".join(lines)
 
 
-BEGIN, END = "<!-- sweep: begin -->", "<!-- sweep: end -->"
-
-
 def write_doc(path, tally, took, args, problems):
+    """Fills the block of this kind of sweep (whole or sample) in `path`."""
+    mode = "whole" if args.full else "sample"
+    begin, end = "<!-- sweep %s: begin -->" % mode, "<!-- sweep %s: end -->" % mode
     text = path.read_text()
     body = "\n".join([
-        BEGIN,
-        "Made by `tests/faults/sweep.py %s--write-doc` on the %s build: %d faulted runs in %.0f s with %d "
-        "jobs (%d problems)." % ("--full " if args.full else "", "sanitizer" if "sanitize" in args.build else
-                                 Path(args.build).name, sum(sum(c.values()) for c in tally.values()), took,
-                                 args.jobs, len(problems)),
+        begin,
+        "Made by `tests/faults/sweep.py BUILD %s--only %s --write-doc` on the %s build: %d faulted runs in %.0f s "
+        "with %d jobs, %d problems." % ("--full " if args.full else "", args.only,
+                                        "sanitizer" if cache_value(Path(args.build), "ANGLEROT_SANITIZE") == "ON"
+                                        else "release", sum(sum(c.values()) for c in tally.values()), took,
+                                        args.jobs, len(problems)),
         "",
         table(tally),
-        END,
+        end,
     ])
-    if BEGIN in text:
-        text = re.sub(re.escape(BEGIN) + ".*?" + re.escape(END), lambda _: body, text, flags=re.S)
+    if begin in text:
+        text = re.sub(re.escape(begin) + ".*?" + re.escape(end), lambda _: body, text, flags=re.S)
     else:
         text = text.rstrip("\n") + "\n\n" + body + "\n"
     path.write_text(text)
