@@ -31,7 +31,7 @@
 #include <string_view>
 #include <vector>
 
-#include "batch/fingerprint.hpp"
+#include "batch/plan/fingerprint.hpp"
 #include "image/file_memory.hpp"
 #include "image/load_sequence.hpp"
 

@@ -83,7 +83,8 @@ void BM_ReportTraceSearch(benchmark::State& state) {
 void BM_ReportRecomputeOne(benchmark::State& state) {
     analysis::set_fp_environment();
     Rasters r;
-    const report::ImageRow row{image_file().path(), "0", "", "", "", "", false, {}};
+    report::ImageRow row;
+    row.file = image_file().path();
     const bool detailed = state.range(0) != 0;
     for (auto _ : state) benchmark::DoNotOptimize(report::recompute_one(row, detailed, *r.source, *r.strip, *r.rotated));
 }

@@ -11,6 +11,8 @@
 #include <limits>
 #include <memory>
 #include <utility>
+
+#include "result/status.hpp"
 #include <optional>
 #include <string>
 #include <vector>
@@ -18,6 +20,17 @@
 namespace py = pybind11;
 
 namespace {
+
+// The statuses the library gives back, with the batch rows' meanings of them.
+std::string status_list() {
+    std::string out;
+    for (const auto s : {anglerot::Status::out_of_memory, anglerot::Status::runtime_error,
+                         anglerot::Status::unmeasurable, anglerot::Status::refused_frame}) {
+        const auto status = anglerot::result::RowStatus::exited(static_cast<int>(s));
+        out += "  " + anglerot::result::status_text(status) + ": " + anglerot::result::status_meaning(status) + "\n";
+    }
+    return out;
+}
 
 // The caller's array as the library takes it: a view of its own int32 pixels
 // when they lie as the library reads them, else a converted copy.
@@ -306,9 +319,9 @@ PYBIND11_MODULE(_core, m) {
     error.attr("__doc__") =
         "The program would have stopped on this input.\n\n"
         "str(error) and error.diagnostic hold what anglerot would print on standard error;\n"
-        "error.status is the exit status it would end with (1 storage refused, 2 the file\n"
-        "could not be read, 3 no angle can be found); error.measurement is the Measurement\n"
-        "(with the search made so far) when measure() raised, None when read_pgm() did.";
+        "error.measurement is the Measurement (with the search made so far) when measure()\n"
+        "raised, None when read_pgm() did; error.status is the exit status it would end with:\n" +
+        status_list();
     error_type() = error;
 
     py::class_<Result>(m, "Measurement",

@@ -19,9 +19,18 @@
 #include "formats/frame_read.hpp"
 #include "image/input_file.hpp"
 #include "image/load_sequence.hpp"
+#include "result/status.hpp"
 #include "sys/calls.hpp"
 
 namespace anglerot {
+
+// The public statuses are the rows' statuses of the same numbers, whose
+// meanings live in result::row_statuses.
+static_assert(static_cast<int>(Status::ok) == frame::status_normal &&
+              static_cast<int>(Status::out_of_memory) == frame::status_memory &&
+              static_cast<int>(Status::runtime_error) == frame::status_runtime &&
+              static_cast<int>(Status::unmeasurable) == frame::status_unmeasurable &&
+              static_cast<int>(Status::refused_frame) == result::status_refused_frame);
 
 namespace {
 

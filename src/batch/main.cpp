@@ -9,19 +9,19 @@
 #include <optional>
 
 #include "batch/batch_error.hpp"
-#include "batch/batch_report.hpp"
-#include "batch/child.hpp"
-#include "batch/csv_output.hpp"
-#include "batch/csv_rewrite.hpp"
-#include "batch/fingerprint.hpp"
-#include "batch/frame_plan.hpp"
-#include "batch/input_list.hpp"
-#include "batch/options.hpp"
-#include "batch/progress.hpp"
-#include "batch/runner.hpp"
-#include "batch/scratch.hpp"
-#include "batch/signals.hpp"
-#include "batch/watch.hpp"
+#include "batch/output/batch_report.hpp"
+#include "batch/workers/child.hpp"
+#include "batch/output/csv_output.hpp"
+#include "batch/output/csv_rewrite.hpp"
+#include "batch/plan/fingerprint.hpp"
+#include "batch/plan/frame_plan.hpp"
+#include "batch/plan/input_list.hpp"
+#include "batch/plan/options.hpp"
+#include "batch/output/progress.hpp"
+#include "batch/workers/runner.hpp"
+#include "batch/workers/scratch.hpp"
+#include "batch/workers/signals.hpp"
+#include "batch/watch/watch.hpp"
 
 namespace {
 
@@ -125,9 +125,7 @@ std::vector<std::string> input_list(const Options& options, const std::string& c
     return list;
 }
 
-int run_batch(const Options& options, bool stdout_closed, std::optional<Progress>& progress) {
-    const std::string cwd = current_directory();
-
+ChildContext child_context(const Options& options, const std::string& cwd) {
     ChildContext context;
     context.run_program = options.run_program;
     context.pictures = options.report.has_value();
@@ -135,7 +133,86 @@ int run_batch(const Options& options, bool stdout_closed, std::optional<Progress
         context.program = absolute(options.program ? *options.program : program_beside_this_one(), cwd);
         check_program(context.program);
     }
+    return context;
+}
 
+void open_output(const Options& options, std::optional<CsvOutput>& output) {
+    if (options.output)
+        output.emplace(*options.output);
+    else
+        output.emplace();
+    if (output->cut_torn_record())
+        say("cut the torn last row of " + *options.output + "; its image is measured again");
+}
+
+int stopped(const Options& options, std::size_t left, std::size_t total, int signal) {
+    if (options.output)
+        say("stopped with " + std::to_string(left) + " of " + std::to_string(total) +
+            " images left; the same command again measures only those");
+    else
+        say("stopped with " + std::to_string(left) + " of " + std::to_string(total) +
+            " images left; with --output FILE, the same command again would measure only those");
+    return 128 + signal;
+}
+
+// Everything a run over a list shares with a watch.
+struct Session {
+    const Options& options;
+    ChildContext& context;
+    CsvOutput& output;
+    SignalWatch& signals;
+    std::optional<Progress>& progress;
+    const std::string& cwd;
+};
+
+int measure_list(Session s, const std::vector<std::string>& list, const std::vector<std::string>& canonical) {
+    const Options& options = s.options;
+    // Rows already in the file count for the exit status as if measured now.
+    const FramePlan plan = plan_frames(list, canonical, s.output, options.retry_failed, s.cwd);
+    const std::vector<std::string>& images = plan.images;
+    const std::string root = absolute(temporary_root(), s.cwd);
+    remove_abandoned(root);
+    ScratchArea scratch(root);
+    s.output.write_header_if_new();
+    s.output.expect_order(plan.canonical);
+    s.progress.emplace(2, images.size(), plan.already);
+    RunSummary summary;
+    std::vector<anglerot::report::ImageRow> measured;
+    {
+        Runner runner(s.context, options.jobs, scratch, s.output, s.signals, *s.progress);
+        runner.set_identities(&plan.canonical);
+        if (options.report) runner.keep_for_report(&measured);
+        summary = runner.run(images, plan.targets);
+    }
+    // Input order, whether the batch ran to its end or was stopped.
+    if (s.output.to_terminal()) s.progress->clear();
+    s.output.finish(canonical);
+    s.output.sync();
+    s.progress->finish(summary.measured, summary.failed);
+    if (summary.stop_signal != 0) return stopped(options, images.size() - summary.measured, list.size(), summary.stop_signal);
+    // Ctrl-C or SIGTERM while the report is made: no page, the rows kept.
+    const auto stop_requested = [&] {
+        s.signals.drain();
+        return s.signals.stop_signal() != 0;
+    };
+    if (options.report && !write_batch_report(*options.report, list, canonical, images, measured, options.output,
+                                              options.jobs, stop_requested))
+        return 128 + s.signals.stop_signal();
+    return plan.failed_before || summary.failed > 0 ? 1 : 0;
+}
+
+int watch(Session s) {
+    // Absolute, as the children start elsewhere.
+    const std::string root = absolute(temporary_root(), s.cwd);
+    remove_abandoned(root);
+    ScratchArea scratch(root);
+    s.progress.emplace(2, 0);
+    return watch_folder({s.options, s.context, s.output, s.signals, scratch, *s.progress, s.cwd, say});
+}
+
+int run_batch(const Options& options, bool stdout_closed, std::optional<Progress>& progress) {
+    const std::string cwd = current_directory();
+    ChildContext context = child_context(options, cwd);
     // Every output is known to be writable before the first frame is measured.
     if (!options.output && stdout_closed) throw BatchError("standard output is closed; give --output FILE");
     if (options.report) check_folder_writable(*options.report, "the report");
@@ -145,72 +222,16 @@ int run_batch(const Options& options, bool stdout_closed, std::optional<Progress
     if (!options.watch) list = input_list(options, cwd, canonical);
     if (options.watch) check_watched_folder(*options.watch);
     std::optional<CsvOutput> output;
-    if (options.output)
-        output.emplace(*options.output);
-    else
-        output.emplace();
-    if (output->cut_torn_record())
-        say("cut the torn last row of " + *options.output + "; its image is measured again");
+    open_output(options, output);
 
     SignalWatch signals;
     context.signals = signals.inherited();
     context.null_fd = open("/dev/null", O_RDONLY | O_CLOEXEC);
     if (context.null_fd < 0) throw BatchError(system_message("cannot open /dev/null", errno));
-    if (options.watch) {
-        // Absolute, as the children start elsewhere.
-        const std::string root = absolute(temporary_root(), cwd);
-        remove_abandoned(root);
-        ScratchArea scratch(root);
-        progress.emplace(2, 0);
-        const int status = watch_folder({options, context, *output, signals, scratch, *progress, cwd, say});
-        close(context.null_fd);
-        return status;
-    }
-
-    // Rows already in the file count for the exit status as if measured now.
-    const FramePlan plan = plan_frames(list, canonical, *output, options.retry_failed, cwd);
-    const std::vector<std::string>& images = plan.images;
-
-    const std::string root = absolute(temporary_root(), cwd);
-    remove_abandoned(root);
-    ScratchArea scratch(root);
-    output->write_header_if_new();
-    output->expect_order(plan.canonical);
-
-    progress.emplace(2, images.size(), plan.already);
-    RunSummary summary;
-    std::vector<anglerot::report::ImageRow> measured;
-    {
-        Runner runner(context, options.jobs, scratch, *output, signals, *progress);
-        runner.set_identities(&plan.canonical);
-        if (options.report) runner.keep_for_report(&measured);
-        summary = runner.run(images, plan.targets);
-    }
-    // Input order, whether the batch ran to its end or was stopped.
-    if (output->to_terminal()) progress->clear();
-    output->finish(canonical);
-    output->sync();
-    progress->finish(summary.measured, summary.failed);
+    const Session session{options, context, *output, signals, progress, cwd};
+    const int status = options.watch ? watch(session) : measure_list(session, list, canonical);
     close(context.null_fd);
-    if (summary.stop_signal != 0) {
-        const std::size_t left = images.size() - summary.measured;
-        if (options.output)
-            say("stopped with " + std::to_string(left) + " of " + std::to_string(list.size()) +
-                " images left; the same command again measures only those");
-        else
-            say("stopped with " + std::to_string(left) + " of " + std::to_string(list.size()) +
-                " images left; with --output FILE, the same command again would measure only those");
-        return 128 + summary.stop_signal;
-    }
-    // Ctrl-C or SIGTERM while the report is made: no page, the rows kept.
-    if (options.report && !write_batch_report(*options.report, list, canonical, images, measured, options.output,
-                                              options.jobs,
-                                              [&] {
-                                                  signals.drain();
-                                                  return signals.stop_signal() != 0;
-                                              }))
-        return 128 + signals.stop_signal();
-    return plan.failed_before || summary.failed > 0 ? 1 : 0;
+    return status;
 }
 
 }  // namespace

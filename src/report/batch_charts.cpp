@@ -31,11 +31,11 @@ std::string angle_by_image_chart(const std::vector<ImageRow>& rows, const std::o
     std::vector<double> values;
     for (const ImageRow& row : rows) {
         double v;
-        if (row.status != "0" || !parse_number(row.angle, v)) continue;
+        if (!row.status.measured() || !parse_number(row.angle, v)) continue;
         values.push_back(v);
-        for (const std::string* field : {&row.range_low, &row.range_high, &row.fit_angle})
+        for (const std::string* field : {&row.trust.range_low, &row.trust.range_high, &row.trust.fit_angle})
             if (parse_number(*field, v)) values.push_back(v);
-        const std::optional<double> fit = number_in(row.fit_angle), error = number_in(row.fit_error);
+        const std::optional<double> fit = number_in(row.trust.fit_angle), error = number_in(row.trust.fit_error);
         if (fit && error) values.insert(values.end(), {*fit - *error, *fit + *error});
     }
     const auto [lowest, highest] = std::minmax_element(values.begin(), values.end());
@@ -66,11 +66,11 @@ std::string angle_by_image_chart(const std::vector<ImageRow>& rows, const std::o
         const bool measured = parse_number(row.angle, angle);
         const double x_px = plot.px(static_cast<double>(i + 1));
         const double y_px = measured ? plot.py(angle) : failed_y;
-        const std::optional<double> range_low = measured ? number_in(row.range_low) : std::nullopt;
-        const std::optional<double> range_high = measured ? number_in(row.range_high) : std::nullopt;
-        const std::optional<double> fit = measured ? number_in(row.fit_angle) : std::nullopt;
+        const std::optional<double> range_low = measured ? number_in(row.trust.range_low) : std::nullopt;
+        const std::optional<double> range_high = measured ? number_in(row.trust.range_high) : std::nullopt;
+        const std::optional<double> fit = measured ? number_in(row.trust.fit_angle) : std::nullopt;
         std::string title = "image " + std::to_string(i + 1) + ": " + escape_html(row.file) + ", " +
-                            (measured ? escape_html(row.angle) + " degrees" : "status " + escape_html(row.status));
+                            (measured ? escape_html(row.angle) + " degrees" : "status " + escape_html(result::status_text(row.status)));
         if (range_low || range_high) {
             ++with_range;
             const std::string X = coordinate(x_px), cap = "h-3h6";
@@ -84,8 +84,8 @@ std::string angle_by_image_chart(const std::vector<ImageRow>& rows, const std::o
             if (!range_low) open += "M" + X + " " + coordinate(y_px) + "V" + coordinate(y_low);
             if (!range_high) open += "M" + X + " " + coordinate(y_px) + "V" + coordinate(y_high);
             with_open += !open.empty();
-            title += "; range " + (range_low ? escape_html(row.range_low) : std::string("open")) + " to " +
-                     (range_high ? escape_html(row.range_high) : std::string("open"));
+            title += "; range " + (range_low ? escape_html(row.trust.range_low) : std::string("open")) + " to " +
+                     (range_high ? escape_html(row.trust.range_high) : std::string("open"));
             if (single) {
                 plot.add("<path class=\"range\" d=\"" + closed + "\"><title>" + title + "</title></path>");
                 if (!open.empty()) plot.add("<path class=\"range-open\" d=\"" + open + "\"/>");
@@ -98,24 +98,24 @@ std::string angle_by_image_chart(const std::vector<ImageRow>& rows, const std::o
             ++with_fit;
             const double fit_y = plot.py(*fit);
             fit_line += (fit_line.empty() ? "M" : "L") + coordinate(x_px) + " " + coordinate(fit_y);
-            title += "; fit " + escape_html(row.fit_angle) +
-                     (row.fit_error.empty() ? "" : " &#177; " + escape_html(row.fit_error));
+            title += "; fit " + escape_html(row.trust.fit_angle) +
+                     (row.trust.fit_error.empty() ? "" : " &#177; " + escape_html(row.trust.fit_error));
             if (single)
                 fits += mark(Mark::diamond, x_px, fit_y, 7, "fit", "image " + std::to_string(i + 1) + ": fit " +
-                                                                   escape_html(row.fit_angle) + " degrees");
+                                                                   escape_html(row.trust.fit_angle) + " degrees");
             else
                 fits += "M" + coordinate(x_px) + " " + coordinate(fit_y) + "h0";
         }
-        if (measured && !row.warnings.empty()) {
+        if (measured && !row.trust.warnings.empty()) {
             ++warned;
-            title += "; warned " + escape_html(warning_list(row.warnings));
+            title += "; warned " + escape_html(warning_list(row.trust.warnings));
         }
         if (!single) {
             (measured ? dots : crosses) += "M" + coordinate(x_px) + " " + coordinate(y_px) + "h0";
             continue;
         }
         const std::string m = mark(measured ? Mark::dot : Mark::cross, x_px, y_px, measured ? 5 : 8,
-                                   measured ? (row.warnings.empty() ? "angle" : "angle warned") : "failed", title);
+                                   measured ? (row.trust.warnings.empty() ? "angle" : "angle warned") : "failed", title);
         marks += section_ids[i].empty() ? m : "<a href=\"#" + section_ids[i] + "\">" + m + "</a>";
     }
     if (!ranges.empty()) plot.add("<path class=\"range\" d=\"" + ranges + "\"/>");

@@ -6,7 +6,9 @@ namespace anglerot::report {
 
 using run::SearchEnd;
 
-bool run_loaded_image(const std::string& status) { return status == "0" || status == "3"; }
+bool run_loaded_image(result::RowStatus status) {
+    return status.measured() || status.status == result::Status::unmeasurable;
+}
 
 const run::TracedTurn* chosen_turn(const run::SearchTrace& trace) {
     for (const run::TracedTurn& turn : trace.turns)
@@ -50,14 +52,14 @@ std::vector<std::string> differences(const ImageRow& row, const Findings& findin
     if (!run_loaded_image(row.status)) return out;  // stopped before the search: nothing to recompute
     const std::string name = printable_name(row.file) + ": ";
     if (!findings.searched) {
-        out.push_back(name + "the run measured it (status " + row.status + ") but the report could not: " +
+        out.push_back(name + "the run measured it (status " + result::status_text(row.status) + ") but the report could not: " +
                       findings.why_not);
         return out;
     }
     const run::SearchTrace& trace = findings.trace;
     const bool ended_with_result = trace.outcome.end == SearchEnd::result;
-    if (ended_with_result != (row.status == "0"))
-        out.push_back(name + "the run ended with status " + row.status + " but the recomputed search " +
+    if (ended_with_result != row.status.measured())
+        out.push_back(name + "the run ended with status " + result::status_text(row.status) + " but the recomputed search " +
                       (ended_with_result ? "found an angle" : "found none"));
     const Expected e = expected_fields(trace);
     if (e.angle != row.angle) {

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "report/grey_pictures.hpp"
+#include "result/status.hpp"
 #include "run/search.hpp"
 #include "run/search_trace.hpp"
 
@@ -34,7 +35,7 @@ struct Findings {
 };
 
 // Only the runs that got past loading searched anything.
-bool run_loaded_image(const std::string& status);
+bool run_loaded_image(result::RowStatus status);
 
 // The turn that measured the chosen trial, or null when none was chosen.
 const run::TracedTurn* chosen_turn(const run::SearchTrace& trace);

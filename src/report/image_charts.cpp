@@ -39,7 +39,7 @@ std::string angle_text(float degrees, const Findings& f, const ImageRow& row) {
     if (f.trace.outcome.end == run::SearchEnd::result && parse_number(row.angle, v) &&
         (degrees == f.trace.outcome.degrees || (chosen != nullptr && degrees == chosen->degrees)))
         return row.angle;
-    for (const std::string* field : {&row.range_low, &row.range_high})
+    for (const std::string* field : {&row.trust.range_low, &row.trust.range_high})
         if (parse_number(*field, v) && static_cast<float>(v) == degrees) return *field;
     return real_text(degrees);
 }
@@ -47,10 +47,10 @@ std::string angle_text(float degrees, const Findings& f, const ImageRow& row) {
 std::string range_text(const ImageRow& row) {
     // Only whole numbers are taken from the row, so the text needs no escaping.
     double v;
-    const bool low = parse_number(row.range_low, v), high = parse_number(row.range_high, v);
-    if (low && high) return row.range_low + " to " + row.range_high + " degrees";
-    if (high) return "up to " + row.range_high + " degrees (open below)";
-    if (low) return row.range_low + " degrees and up (open above)";
+    const bool low = parse_number(row.trust.range_low, v), high = parse_number(row.trust.range_high, v);
+    if (low && high) return row.trust.range_low + " to " + row.trust.range_high + " degrees";
+    if (high) return "up to " + row.trust.range_high + " degrees (open below)";
+    if (low) return row.trust.range_low + " degrees and up (open above)";
     return {};
 }
 
@@ -71,8 +71,8 @@ std::string search_path_chart(const std::string& id, const Findings& f, const Im
         x_low = std::min(x_low, chosen->degrees - tolerance);
         x_high = std::max(x_high, chosen->degrees + tolerance);
     }
-    const std::optional<double> range_low = number_in(row.range_low), range_high = number_in(row.range_high);
-    const std::optional<double> fit = number_in(row.fit_angle), fit_error = number_in(row.fit_error);
+    const std::optional<double> range_low = number_in(row.trust.range_low), range_high = number_in(row.trust.range_high);
+    const std::optional<double> fit = number_in(row.trust.fit_angle), fit_error = number_in(row.trust.fit_error);
     for (const std::optional<double>& v : {range_low, range_high}) {
         if (!v) continue;
         x_low = std::min(x_low, *v);
@@ -103,8 +103,8 @@ std::string search_path_chart(const std::string& id, const Findings& f, const Im
                  "\" width=\"" + coordinate(std::max(x1 - x0, 1.0)) + "\" height=\"" +
                  coordinate(plot.bottom() - plot.top()) + "\"/>");
     }
-    const std::string fit_text = "second estimate, a line fitted to the bright feature: " + row.fit_angle +
-                                 (fit_error ? " &#177; " + row.fit_error : std::string()) + " degrees";
+    const std::string fit_text = "second estimate, a line fitted to the bright feature: " + row.trust.fit_angle +
+                                 (fit_error ? " &#177; " + row.trust.fit_error : std::string()) + " degrees";
     if (fit) {
         const std::string X = coordinate(plot.px(*fit));
         plot.add("<path class=\"fit-at\" d=\"M" + X + " " + coordinate(plot.top()) + "V" + coordinate(plot.bottom()) +
@@ -189,8 +189,8 @@ std::string marked_thumbnail(const std::string& id, const Findings& f, const Ima
         };
         if (o.end == run::SearchEnd::result)
             out += tilted(o.degrees, "tilt", "the measured tilt, " + angle_text(o.degrees, f, row) + " degrees");
-        if (const std::optional<double> fit = number_in(row.fit_angle))
-            out += tilted(*fit, "fit-tilt", "the fitted line's tilt, " + row.fit_angle + " degrees");
+        if (const std::optional<double> fit = number_in(row.trust.fit_angle))
+            out += tilted(*fit, "fit-tilt", "the fitted line's tilt, " + row.trust.fit_angle + " degrees");
         const double r = 6 / scale;
         out += "<path class=\"centre\" d=\"M" + C(cx - r) + " " + C(cy) + "H" + C(cx + r) + "M" + C(cx) + " " +
                C(cy - r) + "V" + C(cy + r) + "\"><title>turning centre</title></path>";

@@ -3,7 +3,6 @@
 #include "report/consistency.hpp"
 #include "report/escape.hpp"
 #include "report/image_charts.hpp"
-#include "report/row_status.hpp"
 #include "report/sampling.hpp"
 #include "report/svg_plot.hpp"
 #include "trust/warnings.hpp"
@@ -66,18 +65,18 @@ std::string turns_table(const Findings& f, const ImageRow& row) {
 
 // What each warning word of the trust columns means.
 std::string_view warning_meaning(const std::string& word) {
-    for (const trust::WarningWord& w : trust::warning_words)
+    for (const result::WarningWord& w : result::warning_words)
         if (word == w.word) return w.meaning;
     return "not a word this report knows";
 }
 
 // The bracket, the fit and the warnings, as the row holds them.
 std::string trust_text(const ImageRow& row) {
-    if (row.status != "0") return {};
+    if (!row.status.measured()) return {};
     if (!assessed(row))
         return "<p class=\"trust\">The row holds no range, fit or warnings: it was written before them.</p>";
     double v;
-    const bool fit = parse_number(row.fit_angle, v), error = parse_number(row.fit_error, v);
+    const bool fit = parse_number(row.trust.fit_angle, v), error = parse_number(row.trust.fit_error, v);
     const std::string range = range_text(row);
     std::string out = "<p class=\"trust\">";
     if (!range.empty())
@@ -86,13 +85,13 @@ std::string trust_text(const ImageRow& row) {
     else
         out += "No range: the search chose no trial. ";
     if (fit)
-        out += "A line fitted to the bright feature gives <span class=\"key-fit\">" + row.fit_angle +
-               (error ? " &#177; " + row.fit_error : std::string()) + " degrees</span>. ";
+        out += "A line fitted to the bright feature gives <span class=\"key-fit\">" + row.trust.fit_angle +
+               (error ? " &#177; " + row.trust.fit_error : std::string()) + " degrees</span>. ";
     else
         out += "No line-like feature to fit. ";
-    if (row.warnings.empty()) return out + "No warning.</p>";
+    if (row.trust.warnings.empty()) return out + "No warning.</p>";
     out += "Warnings:</p><ul class=\"warnings\">";
-    for (const std::string& word : warning_words(row.warnings))
+    for (const std::string& word : warning_words(row.trust.warnings))
         out += "<li><b>" + escape_html(word) + "</b>: " + std::string(warning_meaning(word)) + "</li>";
     return out + "</ul>";
 }
@@ -103,8 +102,8 @@ std::string image_section(std::size_t number, const std::string& id, const Image
                           const std::string& unusual) {
     const std::string name = escape_html(row.file);
     std::string out = "<section class=\"image\" id=\"" + id + "\"><h3>" + std::to_string(number) + ". <span class=\"file\">" +
-                      name + "</span></h3><p>Status <b>" + escape_html(row.status) + "</b> (" +
-                      status_meaning(row.status) + ")";
+                      name + "</span></h3><p>Status <b>" + escape_html(result::status_text(row.status)) + "</b> (" +
+                      result::status_meaning(row.status) + ")";
     if (!row.angle.empty()) out += "; angle <b>" + escape_html(row.angle) + "</b> degrees";
     if (!row.trials.empty()) out += "; " + escape_html(row.trials) + " trials";
     if (!row.column.empty()) out += "; brightest column " + escape_html(row.column);
@@ -139,7 +138,7 @@ std::string image_section(std::size_t number, const std::string& id, const Image
         if (o.end == run::SearchEnd::result)
             out += " <span class=\"key-tilt\">Yellow</span>: a line through the bright feature (brightest column, "
                    "middle row) at the measured tilt.";
-        if (number_in(row.fit_angle))
+        if (number_in(row.trust.fit_angle))
             out += " <span class=\"key-fit\">Purple</span>: the same at the fitted line's tilt.";
     }
     out += "</figcaption></figure>";

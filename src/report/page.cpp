@@ -9,7 +9,6 @@
 #include "report/escape.hpp"
 #include "report/image_section.hpp"
 #include "report/page_style.hpp"
-#include "report/row_status.hpp"
 #include "report/sampling.hpp"
 #include "report/statistics.hpp"
 #include "report/svg_plot.hpp"
@@ -19,12 +18,11 @@ namespace anglerot::report {
 
 namespace {
 
-// Statuses in a fixed order: numbers first, then signals.
-bool status_before(const std::string& a, const std::string& b) {
-    const bool a_signal = a.starts_with("signal"), b_signal = b.starts_with("signal");
+// Statuses in a fixed order: exit statuses by number, then signals by number.
+bool status_before(const result::RowStatus& a, const result::RowStatus& b) {
+    const bool a_signal = a.status == result::Status::killed, b_signal = b.status == result::Status::killed;
     if (a_signal != b_signal) return b_signal;
-    if (a.size() != b.size()) return a.size() < b.size();
-    return a < b;
+    return result::status_number(a) < result::status_number(b);
 }
 
 // A quartile that is some image's angle reads as that angle does in rota.in.
@@ -38,23 +36,23 @@ std::string warnings_table(const std::vector<ImageRow>& rows) {
     std::size_t with = 0, without = 0, unassessed = 0, fitted = 0, outside = 0;
     std::vector<std::pair<std::string, std::size_t>> words;  // in the order first met
     for (const ImageRow& row : rows) {
-        if (row.status != "0") continue;
+        if (!row.status.measured()) continue;
         if (!assessed(row)) {
             ++unassessed;
             continue;
         }
-        const std::optional<double> angle = number_in(row.angle), fit = number_in(row.fit_angle),
-                                    error = number_in(row.fit_error);
+        const std::optional<double> angle = number_in(row.angle), fit = number_in(row.trust.fit_angle),
+                                    error = number_in(row.trust.fit_error);
         if (angle && fit && error) {
             ++fitted;
             outside += std::fabs(*angle - *fit) > trust::fit_error_multiple * *error;
         }
-        if (row.warnings.empty()) {
+        if (row.trust.warnings.empty()) {
             ++without;
             continue;
         }
         ++with;
-        for (const std::string& word : warning_words(row.warnings)) {
+        for (const std::string& word : warning_words(row.trust.warnings)) {
             const auto known = std::find_if(words.begin(), words.end(), [&](const auto& w) { return w.first == word; });
             if (known == words.end())
                 words.emplace_back(word, 1);
@@ -81,13 +79,13 @@ std::string warnings_table(const std::vector<ImageRow>& rows) {
 
 std::string summary(const std::vector<ImageRow>& rows, const std::optional<Spread>& spread, const DetailPlan& plan,
                     const std::map<double, std::string>& angle_texts) {
-    std::map<std::string, std::size_t, decltype(&status_before)> counts(&status_before);
+    std::map<result::RowStatus, std::size_t, decltype(&status_before)> counts(&status_before);
     for (const ImageRow& row : rows) ++counts[row.status];
     std::string out = "<section id=\"summary\"><h2>Summary</h2><div class=\"figures\"><table class=\"statuses\">"
                       "<thead><tr><th>status</th><th>meaning</th><th>images</th></tr></thead><tbody>";
     for (const auto& [status, count] : counts)
-        out += std::string(status == "0" ? "<tr>" : "<tr class=\"failed\">") + "<td>" + escape_html(status) +
-               "</td><td>" + status_meaning(status) + "</td><td class=\"num\">" + std::to_string(count) + "</td></tr>";
+        out += std::string(status.measured() ? "<tr>" : "<tr class=\"failed\">") + "<td>" +
+               escape_html(result::status_text(status)) + "</td><td>" + result::status_meaning(status) + "</td><td class=\"num\">" + std::to_string(count) + "</td></tr>";
     out += "<tr><th colspan=\"2\">all images</th><th class=\"num\">" + std::to_string(rows.size()) +
            "</th></tr></tbody></table>";
     out += "<table class=\"spread\"><thead><tr><th colspan=\"2\">angles in rota.in (degrees)</th></tr></thead><tbody>";
@@ -136,13 +134,13 @@ std::string images_table(const std::vector<ImageRow>& rows, const DetailPlan& pl
                    "</tr></thead><tbody>";
         }
         const ImageRow& row = rows[i];
-        const char* row_class = row.status != "0" ? " class=\"failed\"" : !plan.unusual[i].empty() ? " class=\"unusual\"" : "";
+        const char* row_class = !row.status.measured() ? " class=\"failed\"" : !plan.unusual[i].empty() ? " class=\"unusual\"" : "";
         const std::string name = escape_html(row.file);
         out += "<tr" + std::string(row_class) + "><td class=\"num\">" + std::to_string(i + 1) + "</td><td class=\"file\">" +
                (ids[i].empty() ? name : "<a href=\"#" + ids[i] + "\">" + name + "</a>") + "</td><td>" +
-               escape_html(row.status) + "</td><td class=\"num\">" + escape_html(row.angle) + "</td><td class=\"num\">" +
+               escape_html(result::status_text(row.status)) + "</td><td class=\"num\">" + escape_html(row.angle) + "</td><td class=\"num\">" +
                escape_html(row.trials) + "</td><td class=\"num\">" + escape_html(row.column) + "</td><td>" +
-               escape_html(warning_list(row.warnings)) + "</td><td>" + escape_html(row.diagnostic) + "</td></tr>";
+               escape_html(warning_list(row.trust.warnings)) + "</td><td>" + escape_html(row.diagnostic) + "</td></tr>";
     }
     if (!rows.empty()) out += "</tbody></table></div>";
     return out + "</section>";
@@ -167,7 +165,7 @@ std::string page(const std::vector<ImageRow>& rows, const std::vector<Findings>&
     std::map<double, std::string> angle_texts;
     for (const ImageRow& row : rows) {
         double v;
-        if (row.status != "0" || !parse_number(row.angle, v)) continue;
+        if (!row.status.measured() || !parse_number(row.angle, v)) continue;
         angles.push_back(v);
         angle_texts.emplace(v, row.angle);
     }

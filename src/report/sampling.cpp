@@ -20,19 +20,16 @@ bool parse_number(const std::string& text, double& value) {
     return end == text.c_str() + text.size() && errno == 0 && std::isfinite(value);
 }
 
-bool assessed(const ImageRow& row) { return !row.fit_angle.empty() || !row.warnings.empty(); }
+bool assessed(const ImageRow& row) { return !row.trust.fit_angle.empty() || !row.trust.warnings.empty(); }
 
-std::vector<std::string> warning_words(const std::string& warnings) {
+std::vector<std::string> warning_words(result::WarningSet warnings) {
     std::vector<std::string> words;
-    for (std::size_t at = 0; at < warnings.size();) {
-        const std::size_t end = std::min(warnings.find(';', at), warnings.size());
-        words.push_back(warnings.substr(at, end - at));
-        at = end + 1;
-    }
+    for (const result::WarningWord& w : result::warning_words)
+        if (warnings.has(w.warning)) words.emplace_back(w.word);
     return words;
 }
 
-std::string warning_list(const std::string& warnings) {
+std::string warning_list(result::WarningSet warnings) {
     std::string out;
     for (const std::string& word : warning_words(warnings)) out += (out.empty() ? "" : ", ") + word;
     return out;
@@ -63,11 +60,11 @@ DetailPlan plan_details(const std::vector<ImageRow>& rows, DetailLimits limits) 
         std::vector<double> values;
         double v;
         for (const ImageRow& row : rows)
-            if (row.status == "0" && parse_number(row.*field.member, v)) values.push_back(v);
+            if (row.status.measured() && parse_number(row.*field.member, v)) values.push_back(v);
         const std::optional<Spread> spread = spread_of(values);
         if (!spread) continue;
         for (std::size_t i = 0; i < rows.size(); ++i) {
-            if (rows[i].status != "0" || !parse_number(rows[i].*field.member, v) ||
+            if (!rows[i].status.measured() || !parse_number(rows[i].*field.member, v) ||
                 !outside_fences(*spread, v, 0.1 * std::fabs(spread->median)))
                 continue;
             std::string& why = plan.unusual[i];
@@ -75,12 +72,12 @@ DetailPlan plan_details(const std::vector<ImageRow>& rows, DetailLimits limits) 
         }
     }
     for (std::size_t i = 0; i < rows.size(); ++i) {
-        if (rows[i].status != "0") {
-            plan.unusual[i] = "failed: status " + rows[i].status;
-        } else if (!rows[i].warnings.empty()) {
+        if (!rows[i].status.measured()) {
+            plan.unusual[i] = "failed: status " + result::status_text(rows[i].status);
+        } else if (!rows[i].trust.warnings.empty()) {
             // The image's own warnings come before how it compares with the batch.
             std::string& why = plan.unusual[i];
-            why = "warned " + warning_list(rows[i].warnings) + (why.empty() ? "" : "; " + why);
+            why = "warned " + warning_list(rows[i].trust.warnings) + (why.empty() ? "" : "; " + why);
         }
     }
 

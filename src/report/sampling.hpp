@@ -37,10 +37,10 @@ bool parse_number(const std::string& text, double& value);
 // Whether the row holds the trust columns: a measured image always has a fit
 // or the warning that it has none. A row kept from an older CSV has neither.
 bool assessed(const ImageRow& row);
-// The words of a row's warnings field, in order.
-std::vector<std::string> warning_words(const std::string& warnings);
+// A row's warnings as words, in the table's order.
+std::vector<std::string> warning_words(result::WarningSet warnings);
 // A row's warnings as words joined by ", ".
-std::string warning_list(const std::string& warnings);
+std::string warning_list(result::WarningSet warnings);
 // The number in a field, empty when the field is not one number (an open side, no fit).
 std::optional<double> number_in(const std::string& text);
 

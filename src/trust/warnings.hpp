@@ -1,11 +1,11 @@
 // What a reader should know before using a measured angle, as words.
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
 
+#include "result/warning.hpp"
 #include "run/search_trace.hpp"
 #include "trust/bracket.hpp"
 #include "trust/second_opinion.hpp"
@@ -26,33 +26,10 @@ inline constexpr float angle_off_degrees = 0.2f;
 // the brightest column, or the search measured something else.
 inline constexpr float elsewhere_columns = 3.0f;
 
-enum class Warning {
-    column_at_edge, hot_column, flat, open_range, wide_range, no_line, disagrees, elsewhere, several_lines
-};
-
-struct WarningWord {
-    Warning warning;
-    std::string_view word;
-    std::string_view meaning;
-};
-
-// Every warning, in the order a row lists them; the report's legend, --help
-// and the docs are checked against this table.
-inline constexpr std::array<WarningWord, 9> warning_words{{
-    {Warning::column_at_edge, "column-at-edge", "the strip or the feature is cut by the image's edge"},
-    {Warning::hot_column, "hot-column", "the brightest column is a hot column of the detector"},
-    {Warning::flat, "flat", "no turn measured more than the unturned image"},
-    {Warning::open_range, "open-range", "a side of the bracket is empty"},
-    {Warning::wide_range, "wide-range", "the bracket is wider than 0.5 degrees"},
-    {Warning::no_line, "no-line", "no line-like feature to fit"},
-    {Warning::disagrees, "disagrees",
-     "the fit lies outside the bracket by more than 3 standard errors plus 0.05 degrees, "
-     "or the angle lies more than 3 standard errors plus 0.2 degrees from the fit"},
-    {Warning::elsewhere, "elsewhere",
-     "the fitted feature does not pass within 3 columns plus its width of the brightest column"},
-    {Warning::several_lines, "several-lines",
-     "another line-like feature, at least a quarter as long as the one fitted, stands out at least a quarter as strongly"},
-}};
+// The words and their meanings are result's table, which names these limits.
+using result::Warning;
+using result::WarningWord;
+using result::warning_words;
 static_assert(wide_range_degrees == 0.5f && fit_error_multiple == 3.0f && fit_model_degrees == 0.05f &&
                   angle_off_degrees == 0.2f && elsewhere_columns == 3.0f,
               "the meanings name the limits");

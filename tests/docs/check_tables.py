@@ -128,6 +128,9 @@ class Checker:
         code = [c for (c,) in self.tables["columns"]]
         rows = md_table(self.text("docs/batch.md"), "Column")
         self.same("docs/batch.md CSV table", "column", [n for r in rows for n in re.findall(r"`([^`]+)`", r[0])], code)
+        design = [r[0].strip("`") for r in md_table(self.text("docs/design.md"), "Row column")]
+        if design != code:
+            self.problems.append(f"docs/design.md row table: lists {design}, the CSV has {code}")
         page = self.text("man/anglerot-batch.1.in").split("\n")
         header = "".join(roff_to_text(l)[3:] for l in between(page, "The header is one line", ".fi")
                          if l.startswith(".B "))
@@ -147,6 +150,13 @@ class Checker:
         rows = md_table(self.text("docs/batch.md"), "Row status")
         documented = {(r[0].strip("`"), r[1]) for r in rows}
         self.same("docs/batch.md row status table", "status and meaning", documented, self.tables["statuses"])
+        page = self.text("man/anglerot-batch.1.in").split("\n")
+        listed = between(page, "and for a death by signal, one of:", ".RE")
+        items = {tag[3:]: body.rstrip(".;") for tag, body in man_tagged(listed, 1)}
+        self.same("man/anglerot-batch.1.in statuses", "status and meaning", items.items(), self.tables["statuses"])
+        for status, _ in self.tables["statuses"]:
+            if status not in self.help:
+                self.problems.append(f"--help does not name the status {status!r}")
 
     def warnings(self):
         code = dict(self.tables["warnings"])

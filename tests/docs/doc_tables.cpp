@@ -6,10 +6,10 @@
 #include <string>
 #include <string_view>
 
-#include "batch/csv.hpp"
-#include "batch/progress.hpp"
-#include "report/row_status.hpp"
-#include "trust/warnings.hpp"
+#include "batch/output/csv.hpp"
+#include "batch/output/progress.hpp"
+#include "result/status.hpp"
+#include "result/warning.hpp"
 
 namespace {
 
@@ -30,9 +30,9 @@ int main() {
         at = end + 1;
     }
     std::puts("[statuses]");
-    for (const auto& s : anglerot::report::row_statuses) entry(s.status, s.meaning);
+    for (const auto& s : anglerot::result::row_statuses) entry(s.text, s.meaning);
     std::puts("[warnings]");
-    for (const auto& w : anglerot::trust::warning_words) entry(w.word, w.meaning);
+    for (const auto& w : anglerot::result::warning_words) entry(w.word, w.meaning);
     // The progress line of 120 images measured in 3.41 s, 3880 to go, 1500
     // done by an earlier run: the sample the docs show.
     std::puts("[progress]");

@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "batch/csv.hpp"
+#include "batch/output/csv.hpp"
 #include "text/records.hpp"
 
 int main(int argc, char** argv) {

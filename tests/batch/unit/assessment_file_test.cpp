@@ -1,4 +1,4 @@
-#include "batch/assessment_file.hpp"
+#include "batch/workers/assessment_file.hpp"
 
 #include <gtest/gtest.h>
 
@@ -58,7 +58,7 @@ TEST(AssessmentFile, ReadsBackEveryTurnBitForBitAndTheColumnsAsText) {
     EXPECT_EQ(read->fields.range_high, "");
     EXPECT_TRUE(same(read->fields.fit_angle, -1.4999152f)) << read->fields.fit_angle;
     EXPECT_TRUE(same(read->fields.fit_error, 0.00036613597f)) << read->fields.fit_error;
-    EXPECT_EQ(read->fields.warnings, "open-range;disagrees");
+    EXPECT_EQ(result::warnings_text(read->fields.warnings), "open-range;disagrees");
 }
 
 TEST(AssessmentFile, RefusesWhatIsNotAWholeAssessment) {

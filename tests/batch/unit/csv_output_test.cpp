@@ -5,11 +5,14 @@
 #include <filesystem>
 
 #include "batch/batch_error.hpp"
-#include "batch/csv_output.hpp"
+#include "batch/output/csv_output.hpp"
 #include "temp_dir.hpp"
 
 namespace anglerot::batch {
 namespace {
+
+// A row as its CSV fields give it.
+FrameResult row_from(const std::vector<std::string>& fields) { return row_from_fields(fields).value(); }
 
 std::string read_file(const std::string& path) {
     std::string text;
@@ -47,9 +50,9 @@ TEST(CsvOutput, ANewFileGetsTheHeaderThenRows) {
         CsvOutput out(dir / "out.csv");
         EXPECT_TRUE(out.done().empty());
         out.write_header_if_new();
-        out.write_row(Row{"a.pgm", "0", "-1.5040143", "17", "30", "", "", "", "", "", "", "", "", "", "", "flat"});
-        out.write_row(Row{"b.pgm", "2", "", "", "", "x", "", "", "", "", "", "", "", "", "", "",
-                          "b.pgm ends before row 3 of 4"});
+        out.write_row(row_from({"a.pgm", "0", "-1.5040143", "17", "30", "", "", "", "", "", "", "", "", "", "", "flat"}));
+        out.write_row(row_from({"b.pgm", "2", "", "", "", "x", "", "", "", "", "", "", "", "", "", "",
+                          "b.pgm ends before row 3 of 4"}));
     }
     EXPECT_EQ(read_file(dir / "out.csv"), header + "a.pgm,0,-1.5040143,17,30,,,,,,,,,,,flat,\r\n"
                                                    "b.pgm,2,,,,x,,,,,,,,,,,b.pgm ends before row 3 of 4\r\n");
@@ -88,7 +91,7 @@ TEST(CsvOutput, ResumesFromTheRowsThereAndCutsATornLastRow) {
                 EXPECT_TRUE(out.done().empty());
             }
             out.write_header_if_new();
-            out.write_row(Row{"g.pgm", "3", "", "", "", "z", "/d/g.pgm", "", "", "", "v", "", "", "", "", "", "r"});
+            out.write_row(row_from({"g.pgm", "3", "", "", "", "z", "/d/g.pgm", "", "", "", "v", "", "", "", "", "", "r"}));
         }
         const std::string expected = (c.kept.empty() ? header : c.kept) + "g.pgm,3,,,,z,/d/g.pgm,,,,v,,,,,,r\r\n";
         EXPECT_EQ(read_file(dir / "out.csv"), expected) << c.content;
@@ -151,14 +154,14 @@ TEST(CsvOutput, ARefusedWriteIsAnError) {
 namespace anglerot::batch {
 namespace {
 
-Row row_of(const std::string& name, const std::string& status, const std::string& hash) {
-    return Row{name + ".pgm", status, "", "", "", "", "/d/" + name + ".pgm", "1", "t", hash, "v", "", "", "", "", "", ""};
+FrameResult row_of(const std::string& name, const std::string& status, const std::string& hash) {
+    return row_from({name + ".pgm", status, "", "", "", "", "/d/" + name + ".pgm", "1", "t", hash, "v", "", "", "", "", "", ""});
 }
 
-std::string text_of(const std::vector<Row>& rows) {
+std::string text_of(const std::vector<FrameResult>& rows) {
     std::string text;
     append_header(text);
-    for (const Row& r : rows) append_row(text, r);
+    for (const FrameResult& r : rows) append_row(text, r);
     return text;
 }
 
@@ -171,7 +174,7 @@ TEST(CsvOutput, OneRowPerFrameInTheOrderAsked) {
     {
         CsvOutput out(dir / "out.csv");
         ASSERT_NE(out.row_for("/d/a.pgm"), nullptr);
-        EXPECT_EQ(out.row_for("/d/a.pgm")->content_hash, "h2");
+        EXPECT_EQ(out.row_for("/d/a.pgm")->identity.content_hash, "h2");
         out.write_row(row_of("c", "0", "h1"));
         out.write_row(row_of("b", "0", "h3"));
         // Never two rows of b, even before the end.

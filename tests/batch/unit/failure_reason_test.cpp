@@ -1,5 +1,5 @@
 // A failed row's reason names the user's file and where its reading stopped.
-#include "batch/failure_reason.hpp"
+#include "batch/output/failure_reason.hpp"
 
 #include <gtest/gtest.h>
 #include <fcntl.h>
@@ -65,7 +65,7 @@ TEST(FailureReason, FromTheStatusTheDiagnosticAndTheFile) {
          "not enough memory to measure " + short_map},
         {short_map, "3", "Run-time error: No bright feature", short_map + " was read, but no bright feature"},
     };
-    for (const auto& c : cases) EXPECT_EQ(failure_reason(c.file, c.status, c.diagnostic), c.reason) << c.status;
+    for (const auto& c : cases) EXPECT_EQ(failure_reason(c.file, result::parse_status(c.status).value(), c.diagnostic), c.reason) << c.status;
 }
 
 // A whole grey map the program still could not read, or a fault other than
@@ -83,9 +83,9 @@ TEST(FailureReason, OtherwiseTheProgramsWords) {
         {"bad.pgm", "Run-time error: End of file", "End of file"},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(failure_reason(dir / c.file, "2", c.diagnostic),
+        EXPECT_EQ(failure_reason(dir / c.file, result::RowStatus::exited(2), c.diagnostic),
                   "the reading of " + (dir / c.file) + " stopped: " + c.words);
-    EXPECT_EQ(failure_reason(dir / "bad.pgm", "2", "Run-time error: Bad integer for item 2 in list input"),
+    EXPECT_EQ(failure_reason(dir / "bad.pgm", result::RowStatus::exited(2), "Run-time error: Bad integer for item 2 in list input"),
               (dir / "bad.pgm") + " has 'x' in row 1 of 1, where a grey value belongs");
 }
 

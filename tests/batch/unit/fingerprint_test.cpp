@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "batch/fingerprint.hpp"
+#include "batch/plan/fingerprint.hpp"
 #include "temp_dir.hpp"
 
 namespace anglerot::batch {

@@ -1,5 +1,5 @@
 // One rule for what a frame is, whichever way the batch meets the file.
-#include "batch/frame_rule.hpp"
+#include "batch/plan/frame_rule.hpp"
 
 #include <gtest/gtest.h>
 #include <fcntl.h>

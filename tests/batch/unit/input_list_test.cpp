@@ -7,7 +7,7 @@
 #include <set>
 
 #include "batch/batch_error.hpp"
-#include "batch/input_list.hpp"
+#include "batch/plan/input_list.hpp"
 #include "temp_dir.hpp"
 
 namespace anglerot::batch {

@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "batch/outcome.hpp"
+#include "batch/workers/outcome.hpp"
 #include "text/record.hpp"
 #include "text/records.hpp"
 
@@ -128,15 +128,15 @@ int status_of_child(void (*body)()) {
 }
 
 TEST(Status, ExitCodesAndSignalsOfRealChildren) {
-    EXPECT_EQ(status_text(status_of_child([] { _exit(0); })), "0");
-    EXPECT_EQ(status_text(status_of_child([] { _exit(3); })), "3");
-    EXPECT_EQ(status_text(status_of_child([] { raise(SIGKILL); })), "signal 9");
-    EXPECT_EQ(status_text(status_of_child([] {
+    EXPECT_EQ(result::status_text(row_status(status_of_child([] { _exit(0); }))), "0");
+    EXPECT_EQ(result::status_text(row_status(status_of_child([] { _exit(3); }))), "3");
+    EXPECT_EQ(result::status_text(row_status(status_of_child([] { raise(SIGKILL); }))), "signal 9");
+    EXPECT_EQ(result::status_text(row_status(status_of_child([] {
                   const rlimit no_core{0, 0};
                   setrlimit(RLIMIT_CORE, &no_core);  // the core flag is set all the same
                   signal(SIGSEGV, SIG_DFL);
                   raise(SIGSEGV);
-              })),
+              }))),
               "signal 11");
 }
 

@@ -5,7 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "batch/scratch.hpp"
+#include "batch/workers/scratch.hpp"
 #include "temp_dir.hpp"
 
 namespace anglerot::batch {

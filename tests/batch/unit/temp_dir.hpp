@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "batch/scratch.hpp"
+#include "batch/workers/scratch.hpp"
 
 namespace anglerot::batch {
 

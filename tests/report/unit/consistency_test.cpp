@@ -64,7 +64,7 @@ TEST(Consistency, EveryForgedDifferenceIsReported) {
         {"another angle in rota.in", [](ImageRow& r) { r.angle = "-1.4502995"; }, "but the recomputed search chose trial "},
         {"trial count", [](ImageRow& r) { r.trials = "16"; }, "counted '16' trials"},
         {"brightest column", [](ImageRow& r) { r.column = "31"; }, "brightest column is '31'"},
-        {"failure status", [](ImageRow& r) { r.status = "3"; }, "status 3"},
+        {"failure status", [](ImageRow& r) { r.status = testing::status_of("3"); }, "status 3"},
         {"one printed angle", [](ImageRow& r) { r.printed_angles[20] = "0.1"; }, "turn 21: the run printed angle '0.1'"},
         {"a printed angle missing", [](ImageRow& r) { r.printed_angles.pop_back(); }, "printed 36 angles"},
         {"a resumed row's angle", [](ImageRow& r) { r.has_records = false; r.printed_angles.clear(); r.angle = "-1.5"; },

@@ -45,12 +45,16 @@ class Scratch {
     std::string path_;
 };
 
+// A status and warnings as a CSV row holds them.
+inline result::RowStatus status_of(std::string_view text) { return result::parse_status(text).value(); }
+inline result::WarningSet warnings_of(std::string_view text) { return result::parse_warnings(text).value(); }
+
 // A row with the first fields of its CSV record; the rest left empty.
 inline ImageRow row_of(std::string file, std::string status, std::string angle = {}, std::string trials = {},
                        std::string column = {}, std::string diagnostic = {}) {
     ImageRow row;
     row.file = std::move(file);
-    row.status = std::move(status);
+    row.status = status_of(status);
     row.angle = std::move(angle);
     row.trials = std::move(trials);
     row.column = std::move(column);

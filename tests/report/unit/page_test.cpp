@@ -70,9 +70,9 @@ TEST(Page, CountsAnglesOutsideTheFitsErrors) {
     std::vector<ImageRow> rows;
     for (const Case& c : cases) {
         ImageRow row = testing::row_of("frame.pgm", "0", c.angle, "8", "30");
-        row.fit_angle = c.fit;
-        row.fit_error = c.error;
-        row.warnings = *c.fit ? "" : "no-line";
+        row.trust.fit_angle = c.fit;
+        row.trust.fit_error = c.error;
+        row.trust.warnings = testing::warnings_of(*c.fit ? "" : "no-line");
         rows.push_back(row);
     }
     const std::vector<Findings> findings(rows.size());

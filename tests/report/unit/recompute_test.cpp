@@ -134,7 +134,7 @@ TEST(Recompute, ATracedRowIsReadOnlyForItsPictures) {
     const std::string image =
         scratch.write("slit.pgm", std::string(std::istreambuf_iterator<char>(example), std::istreambuf_iterator<char>()));
     testing::Rasters rasters;
-    const ImageRow plain{image, "0", "", "", "", "", false, {}};
+    const ImageRow plain = testing::row_of(image, "0");
     const Findings searched = rasters.measure(plain, true);
     ASSERT_TRUE(searched.searched);
 

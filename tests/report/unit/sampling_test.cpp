@@ -15,7 +15,7 @@ std::size_t count(const std::vector<bool>& flags) { return static_cast<std::size
 
 TEST(Sampling, SmallBatchShowsEveryImage) {
     std::vector<ImageRow> rows(10, good(-1.5));
-    rows[3].status = "2";
+    rows[3].status = testing::status_of("2");
     const DetailPlan plan = plan_details(rows, {20, 5});
     EXPECT_TRUE(plan.all());
     EXPECT_EQ(count(plan.detailed), 10u);
@@ -29,7 +29,7 @@ TEST(Sampling, UnusualByFencesOfTheGoodRuns) {
     rows[7].trials = "555";   // a search that wandered
     rows[9].column = "1800";  // a hot pixel
     rows[13].column = "32";   // within a tenth of the median column: usual
-    rows[11].status = "3";    // failed: its empty fields count for nothing
+    rows[11].status = testing::status_of("3");    // failed: its empty fields count for nothing
     const DetailPlan plan = plan_details(rows);
     EXPECT_EQ(plan.unusual[4], "angle far from the batch's");
     EXPECT_EQ(plan.unusual[7], "trial count far from the batch's");
@@ -41,11 +41,11 @@ TEST(Sampling, UnusualByFencesOfTheGoodRuns) {
 
 TEST(Sampling, AnImageWithWarningsStandsOutByThem) {
     std::vector<ImageRow> rows(20, good(-1.5));
-    rows[2].warnings = "disagrees";
-    rows[5].warnings = "flat;open-range";
+    rows[2].trust.warnings = testing::warnings_of("disagrees");
+    rows[5].trust.warnings = testing::warnings_of("flat;open-range");
     rows[5].angle = "3.0";  // and far off
-    rows[8].status = "3";   // a failure says so, whatever its words
-    rows[8].warnings = "no-line";
+    rows[8].status = testing::status_of("3");   // a failure says so, whatever its words
+    rows[8].trust.warnings = testing::warnings_of("no-line");
     const DetailPlan plan = plan_details(rows, {6, 3});
     EXPECT_EQ(plan.unusual[2], "warned disagrees");
     EXPECT_EQ(plan.unusual[5], "warned flat, open-range; angle far from the batch's");
@@ -69,7 +69,7 @@ TEST(Sampling, LargeBatchKeepsTheUnusualAndAnEvenSample) {
     };
     for (const auto& c : cases) {
         std::vector<ImageRow> rows(c.images, good(-1.5));
-        for (std::size_t i = 0; i < c.failed; ++i) rows[(i * 7919) % c.images].status = "2";
+        for (std::size_t i = 0; i < c.failed; ++i) rows[(i * 7919) % c.images].status = testing::status_of("2");
         const DetailPlan plan = plan_details(rows, {c.sections, c.unusual_limit});
         SCOPED_TRACE(::testing::Message() << c.images << " images, " << c.failed << " failed");
         EXPECT_EQ(plan.unusual_count, c.failed);
@@ -89,7 +89,7 @@ TEST(Sampling, LargeBatchKeepsTheUnusualAndAnEvenSample) {
     }
 }
 
-TEST(Sampling, WarningWordsSplitAtSemicolons) {
+TEST(Sampling, WarningWordsInTheTablesOrder) {
     const struct {
         const char* field;
         std::vector<std::string> words;
@@ -100,8 +100,8 @@ TEST(Sampling, WarningWordsSplitAtSemicolons) {
         {"column-at-edge;flat;open-range", {"column-at-edge", "flat", "open-range"}, "column-at-edge, flat, open-range"},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(warning_words(c.field), c.words) << c.field;
-        EXPECT_EQ(warning_list(c.field), c.list) << c.field;
+        EXPECT_EQ(warning_words(testing::warnings_of(c.field)), c.words) << c.field;
+        EXPECT_EQ(warning_list(testing::warnings_of(c.field)), c.list) << c.field;
     }
 }
 

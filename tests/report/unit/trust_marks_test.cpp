@@ -29,11 +29,11 @@ std::vector<std::string> all(const std::string& text, const std::string& pattern
 
 ImageRow trusted(std::string angle, std::string low, std::string high, std::string fit, std::string warnings) {
     ImageRow row = testing::row_of("f.pgm", "0", std::move(angle), "17", "30");
-    row.range_low = std::move(low);
-    row.range_high = std::move(high);
-    row.fit_angle = std::move(fit);
-    row.fit_error = row.fit_angle.empty() ? "" : "0.0004";
-    row.warnings = std::move(warnings);
+    row.trust.range_low = std::move(low);
+    row.trust.range_high = std::move(high);
+    row.trust.fit_angle = std::move(fit);
+    row.trust.fit_error = row.trust.fit_angle.empty() ? "" : "0.0004";
+    row.trust.warnings = testing::warnings_of(warnings);
     return row;
 }
 
@@ -74,7 +74,7 @@ TEST(TrustMarks, AngleByImageDrawsBracketsAndFits) {
 
     // Rows without the trust columns draw and announce none of it.
     std::vector<ImageRow> plain = rows;
-    for (ImageRow& row : plain) row.range_low = row.range_high = row.fit_angle = row.fit_error = row.warnings = "";
+    for (ImageRow& row : plain) row.trust = {};
     const std::string bare = angle_by_image_chart(plain, spread_of({-1.18, -0.97, -0.11, -1.20}), ids);
     for (const char* absent : {"class=\"range", "class=\"fit", "second estimate", "warned"})
         EXPECT_EQ(bare.find(absent), std::string::npos) << absent;
@@ -98,7 +98,7 @@ TEST(TrustMarks, SummaryCountsWarningsAndKeepsTheAnglesTexts) {
                                   testing::row_of("old-1.pgm", "0", "-0.6", "17", "30"),
                                   testing::row_of("old-2.pgm", "0", "-0.15", "17", "30"),
                                   testing::row_of("bad.pgm", "3")};
-    rows.back().warnings = "no-line";  // a failed run's words are not counted
+    rows.back().trust.warnings = testing::warnings_of("no-line");  // a failed run's words are not counted
     const std::vector<Findings> findings(rows.size());
     const std::string html = page(rows, findings, plan_details(rows), "1.0.0");
     const std::string summary = html.substr(0, html.find("<section id=\"plots\">"));
@@ -154,47 +154,47 @@ std::string trial_x(const std::string& svg, const std::string& degrees) {
 }
 
 TEST_F(Example, SearchPathShadesTheBracketAndMarksTheFit) {
-    row.range_low = real_text(below->degrees);
-    row.range_high = real_text(above->degrees);
-    row.fit_angle = "-1.4999";
-    row.fit_error = "0.0004";
+    row.trust.range_low = real_text(below->degrees);
+    row.trust.range_high = real_text(above->degrees);
+    row.trust.fit_angle = "-1.4999";
+    row.trust.fit_error = "0.0004";
     const std::string svg = search_path_chart("image-1", f, row);
     // The band runs from the mark of one bounding trial to the other's.
     const std::vector<std::string> band = all(svg, "<rect class=\"bracket\" x=\"([0-9.]+)\"");
     const std::vector<std::string> width = all(svg, "<rect class=\"bracket\" x=\"[0-9.]+\" y=\"[0-9.]+\" width=\"([0-9.]+)\"");
     ASSERT_EQ(band.size(), 1u);
     ASSERT_EQ(width.size(), 1u);
-    const std::string low_x = trial_x(svg, row.range_low), high_x = trial_x(svg, row.range_high);
+    const std::string low_x = trial_x(svg, row.trust.range_low), high_x = trial_x(svg, row.trust.range_high);
     ASSERT_FALSE(low_x.empty());
     ASSERT_FALSE(high_x.empty());
     EXPECT_NEAR(std::stod(band[0]), std::stod(low_x), 0.011);
     EXPECT_NEAR(std::stod(band[0]) + std::stod(width[0]), std::stod(high_x), 0.021);
     EXPECT_EQ(count(svg, "<path class=\"fit-at\" d=\"M"), 1u);
     EXPECT_NE(svg.find("-1.4999 &#177; 0.0004 degrees"), std::string::npos);
-    EXPECT_NE(svg.find("range the peaks allow: " + row.range_low + " to " + row.range_high + " degrees"),
+    EXPECT_NE(svg.find("range the peaks allow: " + row.trust.range_low + " to " + row.trust.range_high + " degrees"),
               std::string::npos);
 
     // Open above: the band reaches the plot's right edge.
-    row.range_high.clear();
+    row.trust.range_high.clear();
     const std::string open = search_path_chart("image-1", f, row);
     const std::vector<std::string> open_x = all(open, "<rect class=\"bracket\" x=\"([0-9.]+)\"");
     const std::vector<std::string> open_width =
         all(open, "<rect class=\"bracket\" x=\"[0-9.]+\" y=\"[0-9.]+\" width=\"([0-9.]+)\"");
     ASSERT_EQ(open_x.size(), 1u);
     EXPECT_NEAR(std::stod(open_x[0]) + std::stod(open_width[0]), 520 - 24, 0.011);
-    EXPECT_NE(open.find("range the peaks allow: " + row.range_low + " degrees and up (open above)"), std::string::npos);
+    EXPECT_NE(open.find("range the peaks allow: " + row.trust.range_low + " degrees and up (open above)"), std::string::npos);
 
     // No bracket, no fit: neither is drawn.
-    row.range_low.clear();
-    row.fit_angle.clear();
-    row.fit_error.clear();
+    row.trust.range_low.clear();
+    row.trust.fit_angle.clear();
+    row.trust.fit_error.clear();
     const std::string none = search_path_chart("image-1", f, row);
     EXPECT_EQ(none.find("class=\"bracket\""), std::string::npos);
     EXPECT_EQ(none.find("class=\"fit-at\""), std::string::npos);
 }
 
 TEST_F(Example, TiltLinesCrossTheBrightFeatureAtMidHeight) {
-    row.fit_angle = "-1.4999";
+    row.trust.fit_angle = "-1.4999";
     const std::string svg = marked_thumbnail("image-1", f, row);
     const double column = f.trace.outcome.peak_column - 0.5, middle = f.height / 2.0;
     for (const char* css : {"tilt", "fit-tilt"}) {
@@ -212,9 +212,9 @@ TEST_F(Example, TiltLinesCrossTheBrightFeatureAtMidHeight) {
 }
 
 TEST_F(Example, TheChosenAngleReadsAsRotaInHoldsIt) {
-    row.range_low = real_text(below->degrees);
-    row.range_high = real_text(above->degrees);
-    row.warnings = "open-range;disagrees";
+    row.trust.range_low = real_text(below->degrees);
+    row.trust.range_high = real_text(above->degrees);
+    row.trust.warnings = testing::warnings_of("open-range;disagrees");
     const std::string html = image_section(1, "image-1", row, f, "");
     const std::string printed = real_text(chosen->degrees);
     ASSERT_NE(printed, row.angle);

@@ -1,0 +1,117 @@
+#include "batch/output/csv_rewrite.hpp"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <vector>
+
+#include "batch/batch_error.hpp"
+
+namespace anglerot::batch {
+namespace {
+
+std::string folder_of(const std::string& path) {
+    const auto slash = path.rfind('/');
+    if (slash == std::string::npos) return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+std::string base_of(const std::string& path) {
+    const auto slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// mkostemp in the folder of `path`, under `prefix`; -1 with errno set.
+int make_hidden(const std::string& prefix, std::string& name) {
+    name = prefix + "XXXXXX";
+    return mkostemp(name.data(), O_CLOEXEC);
+}
+
+void write_all(int fd, const std::string& bytes, const std::string& name) {
+    std::size_t at = 0;
+    while (at < bytes.size()) {
+        const ssize_t n = write(fd, bytes.data() + at, bytes.size() - at);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) throw BatchError(system_message("cannot write " + name, n < 0 ? errno : ENOSPC));
+        at += static_cast<std::size_t>(n);
+    }
+}
+
+}  // namespace
+
+std::string replacement_prefix(const std::string& path) {
+    const std::string folder = folder_of(path);
+    return (folder == "/" ? "" : folder) + "/." + base_of(path) + ".anglerot-batch-new.";
+}
+
+int replace_whole(const std::string& path, const std::string& bytes, unsigned mode) {
+    std::string temp;
+    const int fd = make_hidden(replacement_prefix(path), temp);
+    if (fd < 0) throw BatchError(system_message("cannot write a new " + path + " beside it", errno));
+    try {
+        write_all(fd, bytes, path);
+        if (fchmod(fd, static_cast<mode_t>(mode)) != 0 || fsync(fd) != 0)
+            throw BatchError(system_message("cannot write " + path, errno));
+        // Nobody else knows this file yet: the lock is ours at once.
+        if (flock(fd, LOCK_EX | LOCK_NB) != 0) throw BatchError(system_message("cannot lock " + path, errno));
+        if (rename(temp.c_str(), path.c_str()) != 0) throw BatchError(system_message("cannot replace " + path, errno));
+    } catch (...) {
+        close(fd);
+        unlink(temp.c_str());
+        throw;
+    }
+    // The rename itself reaches the disk with the folder.
+    const int dir = open(folder_of(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir >= 0) {
+        fsync(dir);
+        close(dir);
+    }
+    if (lseek(fd, 0, SEEK_END) < 0) {
+        close(fd);
+        throw BatchError(system_message("cannot append to " + path, errno));
+    }
+    return fd;
+}
+
+void remove_abandoned_replacements(const std::string& path) {
+    const std::string prefix = replacement_prefix(path);
+    const std::string folder = folder_of(path);
+    const std::string start = prefix.substr(prefix.rfind('/') + 1);
+    DIR* dir = opendir(folder.c_str());
+    if (dir == nullptr) return;
+    std::vector<std::string> names;
+    while (const dirent* entry = readdir(dir)) {
+        const std::string name = entry->d_name;
+        if (name.size() == start.size() + 6 && name.compare(0, start.size(), start) == 0) names.push_back(name);
+    }
+    closedir(dir);
+    for (const std::string& name : names) unlink((folder + "/" + name).c_str());
+}
+
+void check_folder_writable(const std::string& path, const std::string& what) {
+    struct stat st {};
+    if (stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
+        throw BatchError("cannot write " + what + " " + path + ": it is a directory");
+    const std::string folder = folder_of(path);
+    const std::string cannot = "cannot write " + what + " " + path + ": ";
+    // Each message names the call that failed: the folder's, or the new file's.
+    if (stat(folder.c_str(), &st) != 0) throw BatchError(system_message(cannot + "its folder " + folder, errno));
+    if (!S_ISDIR(st.st_mode)) throw BatchError(cannot + "its folder " + folder + " is not a directory");
+    std::string probe;
+    const int fd = make_hidden(folder + "/.anglerot-batch-check.", probe);
+    if (fd < 0) {
+        const int err = errno;
+        // A folder such as /proc says ENOENT of any new name.
+        const std::string hint = err == ENOENT ? ", as the folder takes no new files" : "";
+        throw BatchError(system_message(cannot + "cannot make a file in its folder " + folder + hint, err));
+    }
+    close(fd);
+    unlink(probe.c_str());
+}
+
+}  // namespace anglerot::batch

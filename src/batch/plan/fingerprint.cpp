@@ -1,0 +1,283 @@
+#include "batch/plan/fingerprint.hpp"
+
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <xxhash.h>
+// The same hash, by the widest vector unit the processor has.
+#include <xxh_x86dispatch.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <ctime>
+#include <memory>
+#include <unordered_set>
+#include <utility>
+
+#include "batch/batch_error.hpp"
+#include "image/file_memory.hpp"
+
+namespace anglerot::batch {
+namespace {
+
+constexpr std::size_t chunk = 1 << 20;
+
+struct StateFree {
+    void operator()(XXH3_state_t* s) const { XXH3_freeState(s); }
+};
+
+class FileHash {
+  public:
+    FileHash() : state_(XXH3_createState()) {
+        if (!state_) throw std::bad_alloc();
+        XXH3_64bits_reset(state_.get());
+    }
+    void add(const char* bytes, std::size_t n) { XXH3_64bits_update(state_.get(), bytes, n); }
+    std::string text() const {
+        char out[32];
+        std::snprintf(out, sizeof out, "xxh3:%016llx", static_cast<unsigned long long>(XXH3_64bits_digest(state_.get())));
+        return out;
+    }
+
+  private:
+    std::unique_ptr<XXH3_state_t, StateFree> state_;
+};
+
+std::string mtime_text(const struct stat& st) {
+    struct tm utc {};
+    const time_t seconds = st.st_mtim.tv_sec;
+    gmtime_r(&seconds, &utc);
+    char out[64];
+    std::snprintf(out, sizeof out, "%04d-%02d-%02dT%02d:%02d:%02d.%09ldZ", utc.tm_year + 1900, utc.tm_mon + 1,
+                  utc.tm_mday, utc.tm_hour, utc.tm_min, utc.tm_sec, static_cast<long>(st.st_mtim.tv_nsec));
+    return out;
+}
+
+// A regular file opened read-only, or -1. stat first: opening a FIFO would
+// take it from its writer.
+int open_regular(const std::string& path, struct stat& st) {
+    if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return -1;
+    const int fd = open(path.c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return -1;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+void write_all(int fd, const char* bytes, std::size_t n) {
+    while (n > 0) {
+        const ssize_t w = write(fd, bytes, n);
+        if (w < 0 && errno == EINTR) continue;
+        if (w <= 0) throw BatchError(system_message("cannot copy a frame into the scratch directory", w < 0 ? errno : ENOSPC));
+        bytes += w;
+        n -= static_cast<std::size_t>(w);
+    }
+}
+
+// Hashes what `fd` holds now, `size` bytes of it: mapped when it can be, so
+// that the bytes are not copied once more on their way to the hash.
+bool hash_mapped(int fd, off_t size, FileHash& hash) {
+    if (size <= 0) return true;
+    void* map = mmap(nullptr, static_cast<std::size_t>(size), PROT_READ, MAP_PRIVATE, fd, 0);
+    if (map == MAP_FAILED) return false;
+    madvise(map, static_cast<std::size_t>(size), MADV_SEQUENTIAL);
+    hash.add(static_cast<const char*>(map), static_cast<std::size_t>(size));
+    munmap(map, static_cast<std::size_t>(size));
+    return true;
+}
+
+// Copies `in` to `out` inside the kernel; false, with nothing written, when
+// the file systems cannot, so that the caller copies through a buffer.
+bool copy_in_kernel(int in, int out, unsigned long long& total) {
+    for (;;) {
+        const ssize_t n = copy_file_range(in, nullptr, out, nullptr, 1 << 30, 0);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            if (total == 0 && (errno == EXDEV || errno == ENOSYS || errno == EINVAL || errno == EOPNOTSUPP))
+                return false;
+            throw BatchError(system_message("cannot copy a frame into the scratch directory", errno));
+        }
+        if (n == 0) return true;
+        total += static_cast<unsigned long long>(n);
+    }
+}
+
+// Reads the whole file, passing each piece to `take`. False on a read error.
+// `size` is what the file held when opened: the buffer fits a small file whole.
+template <class Take>
+bool read_through(int fd, off_t size, Take&& take) {
+    const std::size_t length = std::clamp<std::size_t>(static_cast<std::size_t>(std::max<off_t>(size, 0)) + 1, 4096, chunk);
+    std::unique_ptr<char[]> buffer(new char[length]);
+    for (;;) {
+        const ssize_t n = read(fd, buffer.get(), length);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return false;
+        if (n == 0) return true;
+        take(buffer.get(), static_cast<std::size_t>(n));
+    }
+}
+
+// Pieces small enough to be hashed while the cache still holds them.
+constexpr std::size_t read_piece = 256 * 1024;
+
+}  // namespace
+
+std::optional<ReadFrame> read_with_fingerprint(int fd) {
+    image::FileMemory none;
+    return read_with_fingerprint(fd, none);
+}
+
+std::optional<ReadFrame> read_with_fingerprint(int fd, image::FileMemory& spare) {
+    struct stat st {};
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) ||
+        static_cast<std::size_t>(st.st_size) > image::largest_whole_read)
+        return std::nullopt;
+    ReadFrame frame;
+    // One byte beyond the size seen, to see a file that grows.
+    const std::size_t wanted = static_cast<std::size_t>(st.st_size) + 1;
+    frame.memory_ = spare.length() >= wanted ? std::move(spare) : image::take_file_memory(wanted);
+    char* const bytes = frame.memory_.bytes();
+    if (bytes == nullptr) return std::nullopt;
+    const auto refuse = [&] {
+        spare = frame.take_memory();
+        return std::nullopt;
+    };
+    FileHash hash;
+    for (;;) {
+        const std::size_t room = std::min(read_piece, wanted - frame.size_);
+        if (room == 0) return refuse();
+        const ssize_t n = pread(fd, bytes + frame.size_, room, static_cast<off_t>(frame.size_));
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return refuse();
+        if (n == 0) break;
+        hash.add(bytes + frame.size_, static_cast<std::size_t>(n));
+        frame.size_ += static_cast<std::size_t>(n);
+    }
+    frame.fingerprint_ = {std::to_string(frame.size_), mtime_text(st), hash.text()};
+    return frame;
+}
+
+std::string fingerprint_line(const Fingerprint& fingerprint) {
+    return fingerprint.size + " " + fingerprint.mtime + " " + fingerprint.content_hash + "\n";
+}
+
+std::optional<Fingerprint> parse_fingerprint_line(const std::string& line) {
+    const std::size_t first = line.find(' ');
+    const std::size_t second = first == std::string::npos ? first : line.find(' ', first + 1);
+    if (second == std::string::npos || line.back() != '\n') return std::nullopt;
+    Fingerprint parsed{line.substr(0, first), line.substr(first + 1, second - first - 1),
+                       line.substr(second + 1, line.size() - second - 2)};
+    if (parsed.size.empty() || parsed.mtime.empty() || parsed.content_hash.rfind("xxh3:", 0) != 0 ||
+        parsed.content_hash.find(' ') != std::string::npos)
+        return std::nullopt;
+    return parsed;
+}
+
+std::string canonical_path(const std::string& path, const std::string& cwd) {
+    char resolved[PATH_MAX];
+    if (realpath(path.c_str(), resolved) != nullptr) return resolved;
+    const std::string whole = !path.empty() && path.front() == '/' ? path : cwd + "/" + path;
+    std::vector<std::string> parts;
+    std::size_t at = 0;
+    while (at <= whole.size()) {
+        const std::size_t slash = std::min(whole.find('/', at), whole.size());
+        const std::string part = whole.substr(at, slash - at);
+        if (part == "..") {
+            if (!parts.empty()) parts.pop_back();
+        } else if (!part.empty() && part != ".") {
+            parts.push_back(part);
+        }
+        at = slash + 1;
+    }
+    std::string out;
+    for (const std::string& part : parts) out += "/" + part;
+    return out.empty() ? "/" : out;
+}
+
+Fingerprint fingerprint_of(const std::string& path) {
+    struct stat st {};
+    const int fd = open_regular(path, st);
+    if (fd < 0) return {};
+    FileHash hash;
+    unsigned long long total = static_cast<unsigned long long>(st.st_size);
+    // A small file costs less read than mapped.
+    bool read_ok = st.st_size > static_cast<off_t>(chunk) && hash_mapped(fd, st.st_size, hash);
+    if (!read_ok) {
+        hash = FileHash();
+        total = 0;
+        read_ok = read_through(fd, st.st_size, [&](const char* bytes, std::size_t n) {
+            hash.add(bytes, n);
+            total += n;
+        });
+    }
+    close(fd);
+    if (!read_ok) return {};
+    return {std::to_string(total), mtime_text(st), hash.text()};
+}
+
+std::optional<Fingerprint> copy_with_fingerprint(const std::string& source, int dir_fd, const char* name) {
+    struct stat st {};
+    const int in = open_regular(source, st);
+    if (in < 0) return std::nullopt;
+    const int out = openat(dir_fd, name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0400);
+    if (out < 0) {
+        const int err = errno;
+        close(in);
+        throw BatchError(system_message("cannot copy a frame into the scratch directory", err));
+    }
+    FileHash hash;
+    unsigned long long total = 0;
+    bool read_ok = false;
+    try {
+        // The hash is taken from the copy: it is exactly what the program reads,
+        // whatever happens to the frame meanwhile.
+        if (copy_in_kernel(in, out, total)) {
+            struct stat copied {};
+            read_ok = fstat(out, &copied) == 0 && copied.st_size == static_cast<off_t>(total);
+            const int reread = read_ok ? openat(dir_fd, name, O_RDONLY | O_NOFOLLOW | O_CLOEXEC) : -1;
+            read_ok = reread >= 0 && hash_mapped(reread, copied.st_size, hash);
+            if (reread >= 0) close(reread);
+            if (!read_ok) throw BatchError("cannot read back the copy of " + source);
+        } else {
+            read_ok = read_through(in, st.st_size, [&](const char* bytes, std::size_t n) {
+                hash.add(bytes, n);
+                total += n;
+                write_all(out, bytes, n);
+            });
+        }
+    } catch (...) {
+        close(in);
+        close(out);
+        unlinkat(dir_fd, name, 0);
+        throw;
+    }
+    close(in);
+    close(out);
+    // A frame that cannot be read through is the program's to report.
+    if (!read_ok) {
+        unlinkat(dir_fd, name, 0);
+        return std::nullopt;
+    }
+    return Fingerprint{std::to_string(total), mtime_text(st), hash.text()};
+}
+
+void drop_same_frames(std::vector<std::string>& list, std::vector<std::string>& canonical, const std::string& cwd) {
+    std::unordered_set<std::string> seen;
+    std::size_t kept = 0;
+    canonical.clear();
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        std::string identity = canonical_path(list[i], cwd);
+        if (!seen.insert(identity).second) continue;
+        if (kept != i) list[kept] = std::move(list[i]);
+        canonical.push_back(std::move(identity));
+        ++kept;
+    }
+    list.resize(kept);
+}
+
+}  // namespace anglerot::batch

@@ -1,0 +1,73 @@
+#pragma once
+// A frame's identity: where it really lives and which bytes it holds. Rows
+// are matched by these, never by the path as it was typed.
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "image/file_memory.hpp"
+
+namespace anglerot::batch {
+
+struct Fingerprint {
+    std::string size;          // bytes, in decimal
+    std::string mtime;         // UTC, ISO 8601 with nanoseconds
+    std::string content_hash;  // "xxh3:" and 16 hex digits
+    bool operator==(const Fingerprint&) const = default;
+};
+
+// `path` with symbolic links, "." and ".." resolved; for a path that does not
+// resolve (a missing file, a dangling link), its absolute form with "." and
+// ".." removed by name. `cwd` is absolute.
+std::string canonical_path(const std::string& path, const std::string& cwd);
+
+// The fingerprint of a readable regular file (opened read-only); empty
+// fields for anything else, so that a missing file matches a missing file.
+Fingerprint fingerprint_of(const std::string& path);
+
+// Copies the regular file `source` to `name` in the directory `dir_fd`
+// (read-only for its owner) and fingerprints the very bytes copied. Returns
+// nothing, with nothing made, when `source` is not a readable regular file.
+// Throws BatchError when the copy cannot be written.
+std::optional<Fingerprint> copy_with_fingerprint(const std::string& source, int dir_fd, const char* name);
+
+// A regular file's bytes, read whole into memory of their own and hashed a
+// piece at a time as each arrives, while it is still in the cache: a second
+// pass over a frame from memory would cost a tenth of its measurement.
+class ReadFrame {
+  public:
+    const char* data() const { return memory_.bytes(); }
+    std::size_t size() const { return size_; }
+    const Fingerprint& fingerprint() const { return fingerprint_; }
+    // The memory back, for the next frame to be read into.
+    image::FileMemory take_memory() { return std::move(memory_); }
+
+  private:
+    friend std::optional<ReadFrame> read_with_fingerprint(int fd, image::FileMemory& spare);
+    image::FileMemory memory_;
+    std::size_t size_ = 0;
+    Fingerprint fingerprint_;
+};
+
+// Reads the regular file open on `fd` from its start. Nothing when it is not
+// a regular file, is larger than any frame (beyond a reason to read it
+// whole), grows while it is read, or a read fails: the caller then reads it
+// as the program would and reports what the program reports.
+std::optional<ReadFrame> read_with_fingerprint(int fd);
+// The same into `spare` when it is large enough (a worker keeps its memory
+// from one frame to the next: fresh pages cost more than the reading), into
+// fresh memory otherwise; `spare` keeps the memory when nothing is returned.
+std::optional<ReadFrame> read_with_fingerprint(int fd, image::FileMemory& spare);
+
+// The fingerprint as one line of text, and back; nothing for a line that is
+// not one.
+std::string fingerprint_line(const Fingerprint& fingerprint);
+std::optional<Fingerprint> parse_fingerprint_line(const std::string& line);
+
+// Keeps the first of the entries that are the same frame; `canonical` is
+// filled with the identity of each kept entry.
+void drop_same_frames(std::vector<std::string>& list, std::vector<std::string>& canonical, const std::string& cwd);
+
+}  // namespace anglerot::batch

@@ -1,0 +1,60 @@
+#pragma once
+// The batch's side of its pool of workers (pool_worker.hpp): one slot per
+// job, each a worker that lives from frame to frame, started when first
+// needed and again after it died.
+#include <sys/types.h>
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "batch/workers/child.hpp"
+#include "batch/plan/fingerprint.hpp"
+#include "batch/workers/worker_message.hpp"
+
+namespace anglerot::batch {
+
+struct PoolWorker {
+    pid_t pid = -1;    // -1: no worker in the slot
+    int control = -1;  // the batch's end of its socket, non-blocking
+    bool busy = false;  // sent a frame it has not said `done` to
+    bool hung_up = false;  // its socket closed: it has ended, not yet reaped
+    MessageReader reader;
+};
+
+// What a worker said about its frame so far.
+struct FrameNews {
+    bool done = false;
+    bool hung_up = false;  // the socket closed: the worker has ended
+    bool broken = false;   // a message that is none: the worker is not to be trusted
+    std::optional<Fingerprint> fingerprint;
+};
+
+class Pool {
+  public:
+    Pool(const ChildContext& context, unsigned workers);
+    // Every worker still there is killed and reaped.
+    ~Pool();
+    Pool(const Pool&) = delete;
+    Pool& operator=(const Pool&) = delete;
+
+    // Hands the frame in `directory` (absolute) to an idle worker, starting
+    // one if need be; the frame's output comes out of the returned child's
+    // pipes, and its pid is the worker's. Throws BatchError.
+    PoolWorker& send_frame(const std::string& directory, Child& child);
+    // Reads what `worker` has said (without blocking).
+    FrameNews read(PoolWorker& worker);
+    // The worker has died and been reaped: the slot becomes empty.
+    void forget(PoolWorker& worker) noexcept;
+    // Reaps idle workers that died; returns how many.
+    std::size_t reap_idle() noexcept;
+
+  private:
+    void start(PoolWorker& worker);
+    bool hand_over(PoolWorker& worker, const std::string& directory, Child& child);
+    const ChildContext& context_;
+    std::vector<PoolWorker> workers_;
+};
+
+}  // namespace anglerot::batch

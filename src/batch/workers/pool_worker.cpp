@@ -1,0 +1,93 @@
+#include "batch/workers/pool_worker.hpp"
+
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <string>
+
+#include "batch/workers/worker.hpp"
+#include "batch/workers/worker_message.hpp"
+#include "frame/failure.hpp"
+#include "result/status.hpp"
+
+namespace anglerot::batch {
+namespace {
+
+struct Request {
+    std::string directory;
+    int out = -1;
+    int err = -1;
+};
+
+// The next request, or false once the batch has closed the socket.
+bool receive(Request& request) {
+    char buffer[longest_message_text + 16];
+    alignas(cmsghdr) char control[CMSG_SPACE(2 * sizeof(int))];
+    iovec io{buffer, sizeof buffer};
+    msghdr header{};
+    header.msg_iov = &io;
+    header.msg_iovlen = 1;
+    header.msg_control = control;
+    header.msg_controllen = sizeof control;
+    ssize_t n;
+    do n = recvmsg(worker_control_fd, &header, MSG_CMSG_CLOEXEC);
+    while (n < 0 && errno == EINTR);
+    if (n == 0) return false;
+    // Anything else is no request of this batch's: not a row to fake.
+    const cmsghdr* fds = n > 0 ? CMSG_FIRSTHDR(&header) : nullptr;
+    if (fds == nullptr || fds->cmsg_type != SCM_RIGHTS || fds->cmsg_len != CMSG_LEN(2 * sizeof(int))) _exit(result::status_not_started);
+    int pair[2];
+    std::memcpy(pair, CMSG_DATA(fds), sizeof pair);
+    request.out = pair[0];
+    request.err = pair[1];
+    MessageReader reader;
+    reader.feed(std::string_view(buffer, static_cast<std::size_t>(n)));
+    const auto message = reader.next();
+    if (!message || message->kind != MessageKind::request) _exit(result::status_not_started);
+    request.directory = message->text;
+    return true;
+}
+
+void tell(const WorkerMessage& message) {
+    const std::string bytes = encode_message(message);
+    ssize_t n;
+    do n = send(worker_control_fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+    while (n < 0 && errno == EINTR);
+    if (n != static_cast<ssize_t>(bytes.size())) _exit(result::status_not_started);  // the batch has gone
+}
+
+// One frame, from the request to the program's normal stop.
+void measure(const Request& request, KeptMemory& kept, bool pictures) {
+    if (dup2(request.out, 1) < 0 || dup2(request.err, 2) < 0 || chdir(request.directory.c_str()) != 0) _exit(result::status_not_started);
+    close(request.out);
+    close(request.err);
+    measure_frame(
+        kept, pictures,
+        [](const Fingerprint& fingerprint) {
+            if (!fingerprint.size.empty()) tell({MessageKind::fingerprint, fingerprint_line(fingerprint)});
+        },
+        RunEnd::next_frame);
+}
+
+}  // namespace
+
+void serve_frames(const ChildContext& context) {
+    // From here on this child is the measuring program, frame after frame.
+    take_program_signals(context.signals);
+    KeptMemory kept;
+    Request request;
+    while (receive(request)) {
+        measure(request, kept, context.pictures);
+        frame::reset_for_next_run();
+        // The frame's output ends here: the batch sees both pipes close.
+        if (dup2(0, 1) < 0 || dup2(0, 2) < 0 || chdir("/") != 0) _exit(result::status_not_started);
+        tell({MessageKind::done, {}});
+        // While the batch takes the row and sends the next frame.
+        kept.clear();
+    }
+    _exit(0);
+}
+
+}  // namespace anglerot::batch

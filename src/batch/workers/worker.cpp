@@ -1,0 +1,217 @@
+#include "batch/workers/worker.hpp"
+
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "analysis/fp_environment.hpp"
+#include "batch/workers/assessment_file.hpp"
+#include "batch/plan/fingerprint.hpp"
+#include "batch/workers/scratch_names.hpp"
+#include "formats/frame_file.hpp"
+#include "formats/frame_read.hpp"
+#include "frame/connection.hpp"
+#include "frame/failure.hpp"
+#include "frame/file_access.hpp"
+#include "image/raster.hpp"
+#include "run/load_input.hpp"
+#include "run/search_trace.hpp"
+#include "report/pictures.hpp"
+#include "result/status.hpp"
+#include "trust/assess.hpp"
+
+namespace anglerot::batch {
+namespace {
+
+using namespace anglerot;
+
+
+[[noreturn]] void refuse(formats::Format format, std::string_view why) {
+    const std::string line = "Frame not read (" + std::string(formats::format_name(format)) + "): " +
+                             std::string(why) + "\n";
+    ssize_t ignored = write(2, line.data(), line.size());
+    (void)ignored;
+    _exit(result::status_refused_frame);
+}
+
+bool write_new_file(const char* name, const std::string& text) {
+    const int fd = open(name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) return false;
+    int error = 0;
+    const bool whole = frame::write_all(fd, text.data(), text.size(), error) == text.size();
+    return close(fd) == 0 && whole;
+}
+
+// Best effort: a row without its assessment keeps the program's columns,
+// which matter more than a crash or a stop here. A torn file is refused by
+// its reader.
+void leave_assessment(const image::Raster& source, image::Raster& strip, image::Raster& rotated, std::int32_t width,
+                      std::int32_t height, const run::SearchTrace& trace, bool pictures) noexcept {
+    try {
+        write_new_file(assessment_file_name,
+                       assessment_text(width, height, trace, trust::assess(source, width, height, trace)));
+        if (pictures)
+            write_new_file(pictures_file_name, report::picture_bytes(report::draw_pictures(
+                                                   source, width, height, trace, strip, rotated)));
+    } catch (...) {
+    }
+}
+
+
+// The format of rotain.pgm when it is a regular file that opens read-only;
+// `fd` stays open for any such file, -1 otherwise.
+formats::Format detect_frame(int& fd) {
+    const formats::OpenedFrame opened = formats::open_frame(image_file_name);
+    fd = opened.fd;
+    return opened.format;
+}
+
+// The row's fingerprint, of the very bytes measured, as a file beside the
+// result; best effort, as a row without one is only measured again by the
+// next run.
+void leave_fingerprint(const Fingerprint& fingerprint) noexcept {
+    try {
+        if (!fingerprint.size.empty()) write_new_file(fingerprint_file_name, fingerprint_line(fingerprint));
+    } catch (...) {
+    }
+}
+
+// The frame mapped whole, for a decoder, unmapped once measured.
+struct Mapping {
+    void* bytes = MAP_FAILED;
+    std::size_t size = 0;
+    ~Mapping() {
+        if (bytes != MAP_FAILED) munmap(bytes, size);
+    }
+};
+
+// Hands the frame's memory back to the worker however its measuring ends.
+struct GiveBack {
+    KeptMemory& kept;
+    std::optional<ReadFrame>& whole;
+    ~GiveBack() {
+        if (whole) kept.file = whole->take_memory();
+    }
+};
+
+// The program's run in the worker's memory, its search assessed.
+run::RunParts worker_run(KeptMemory& kept, bool pictures, RunEnd end) {
+    run::RunParts parts;
+    parts.kept = &kept.rasters;
+    parts.traced = [pictures](run::Rasters& r, image::ImageSize size, const run::SearchTrace& trace) {
+        leave_assessment(r.source, r.strip, r.rotated, size.width, size.height, trace, pictures);
+    };
+    parts.end = end;
+    return parts;
+}
+
+void measure_decoded(formats::Format format, int fd, KeptMemory& kept, bool pictures, const FingerprintSink& sink,
+                     RunEnd end) {
+    std::optional<ReadFrame> whole = read_with_fingerprint(fd, kept.file);
+    GiveBack give_back{kept, whole};
+    Mapping mapping;
+    std::span<const unsigned char> bytes;
+    if (whole) {
+        sink(whole->fingerprint());
+        bytes = {reinterpret_cast<const unsigned char*>(whole->data()), whole->size()};
+    } else {
+        struct stat st {};
+        if (fstat(fd, &st) != 0) refuse(format, std::strerror(errno));
+        mapping.size = static_cast<std::size_t>(st.st_size);
+        // All pages at once: one fault per page costs more than the decoding.
+        mapping.bytes = mmap(nullptr, mapping.size, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
+        if (mapping.bytes == MAP_FAILED)
+            refuse(format, std::string("cannot be mapped: ") + std::strerror(errno));
+        sink(fingerprint_of(image_file_name));
+        bytes = {static_cast<const unsigned char*>(mapping.bytes), mapping.size};
+    }
+    close(fd);
+    run::RunParts parts = worker_run(kept, pictures, end);
+    parts.load = [&](image::Raster& source) {
+        const formats::FrameRead read = formats::read_frame(bytes, source);
+        if (!read.ok()) refuse(format, read.refusal);
+        run::announce_reading();
+        return image::ImageSize{read.width, read.height};
+    };
+    run::run_program(parts);
+}
+
+}  // namespace
+
+void KeptMemory::clear() {
+    // By writing: the pages stay the worker's, as they were.
+    if (!rasters) return;
+    rasters->source.zero_rows(image::capacity);
+    rasters->strip.zero_rows(image::capacity);
+    rasters->rotated.zero_rows(image::capacity);
+}
+
+void take_program_signals(const InheritedSignals& signals) {
+    sigaction(SIGPIPE, &signals.pipe_action, nullptr);
+    sigaction(SIGXFSZ, &signals.file_size_action, nullptr);
+    sigprocmask(SIG_SETMASK, &signals.mask, nullptr);
+}
+
+void measure_frame(KeptMemory& kept, bool pictures, const FingerprintSink& sink, RunEnd end) {
+    int fd = -1;
+    const formats::Format format = detect_frame(fd);
+    if (format != formats::Format::other) return measure_decoded(format, fd, kept, pictures, sink, end);
+    // The frame read whole once, hashed on the way in, and loaded from
+    // there. Read-only either way: the program's own open asks for writing
+    // where the file allows it.
+    image::InputFile file;
+    file.never_write();
+    std::optional<ReadFrame> whole;
+    GiveBack give_back{kept, whole};
+    if (fd >= 0) {
+        whole = read_with_fingerprint(fd, kept.file);
+        sink(whole ? whole->fingerprint() : fingerprint_of(image_file_name));
+        close(fd);
+    }
+    if (whole) file.serve_at_open(whole->data(), whole->size());
+    run::RunParts parts = worker_run(kept, pictures, end);
+    parts.load = [&](image::Raster& source) { return run::load_input(source, file); };
+    run::run_program(parts);
+}
+
+void measure_decoded_frame(const InheritedSignals& signals, bool pictures) {
+    int fd = -1;
+    const formats::Format format = detect_frame(fd);
+    if (format == formats::Format::other) {
+        if (fd >= 0) close(fd);
+        return;
+    }
+    take_program_signals(signals);
+    close_range(3, static_cast<unsigned>(fd) - 1, 0);
+    close_range(static_cast<unsigned>(fd) + 1, ~0U, 0);
+    KeptMemory kept;
+    measure_decoded(format, fd, kept, pictures, leave_fingerprint, RunEnd::exit);
+}
+
+void assess_measured_frame(bool pictures) {
+    analysis::set_fp_environment();
+    try {
+        image::Raster source;
+        image::Raster strip(image::Raster::Layout::strip);
+        image::Raster rotated(image::Raster::Layout::strip);
+        if (!source.reserved() || !strip.reserved() || !rotated.reserved()) _exit(0);
+        const formats::AnyRead read = formats::read_image_file(image_file_name, source);
+        if (read.ok())
+            leave_assessment(source, strip, rotated, read.width, read.height,
+                             run::trace_search(source, read.width, read.height, strip, rotated), pictures);
+    } catch (...) {
+    }
+    _exit(0);
+}
+
+}  // namespace anglerot::batch

@@ -1,0 +1,58 @@
+#pragma once
+// The worker: the process that measures a frame in its scratch directory.
+// It loads the frame (the program's own reading for a plain grey map, a
+// decoder for the formats instruments write), runs the program's own search,
+// records and stop, so that its output is the program's output for the same
+// values; then it leaves its assessment of the angle beside rota.in, and
+// with `pictures` the report's pictures of the image.
+// A worker of the pool (pool_worker.hpp) measures frame after frame with the
+// same memory; on request the program itself measures, and a worker of its
+// own traces the search afterwards.
+#include <functional>
+#include <memory>
+
+#include "batch/plan/fingerprint.hpp"
+#include "batch/workers/signals.hpp"
+#include "image/file_memory.hpp"
+#include "image/raster.hpp"
+#include "run/program_run.hpp"
+#include "result/status.hpp"
+
+namespace anglerot::batch {
+
+using result::status_refused_frame;
+
+// What a worker keeps from one frame to the next.
+struct KeptMemory {
+    std::unique_ptr<run::Rasters> rasters;  // made at the first frame, as the program makes them
+    image::FileMemory file;            // what the last frame was read into
+    // The rasters back to zeros, as fresh ones are, for the next frame.
+    void clear();
+};
+
+using FingerprintSink = std::function<void(const Fingerprint&)>;
+
+// The dispositions and mask the program would start with (its own follow
+// with run::set_up_run()).
+void take_program_signals(const InheritedSignals& signals);
+
+using run::RunEnd;
+
+// Measures rotain.pgm in the current directory, with descriptors 0 to 2 in
+// place, and hands the fingerprint of the bytes measured to `sink` as soon
+// as it is known. Every other ending is the program's: its failures end the
+// process with the program's status.
+void measure_frame(KeptMemory& kept, bool pictures, const FingerprintSink& sink, RunEnd end);
+
+// In a child that is to run the program itself: returns when rotain.pgm is
+// for the program (a plain grey map, anything unknown, anything that is not
+// a regular file or cannot be opened: the program says what is wrong with
+// it). A frame only the worker can decode is measured at once, its
+// fingerprint left in a file beside the result.
+void measure_decoded_frame(const InheritedSignals& signals, bool pictures);
+
+// Once the program has measured rotain.pgm: traces the search of the same
+// frame, leaves the assessment and ends with status 0.
+[[noreturn]] void assess_measured_frame(bool pictures);
+
+}  // namespace anglerot::batch

@@ -1,0 +1,49 @@
+// One frame's result as every part of the batch passes it on: the CSV row,
+// the worker's message and the report are made from this one value.
+#pragma once
+
+#include <string>
+
+#include "result/status.hpp"
+#include "result/warning.hpp"
+
+namespace anglerot::result {
+
+// Which bytes were measured, and by what. All empty when the frame was not
+// a readable regular file.
+struct Identity {
+    std::string canonical_path;  // links, "." and ".." resolved
+    std::string size;            // bytes, decimal
+    std::string mtime;           // UTC, ISO 8601 with nanoseconds
+    std::string content_hash;    // "xxh3:" and 16 hex digits
+    std::string version;         // "anglerot " and the version that measured it
+    bool operator==(const Identity&) const = default;
+};
+
+// How far the angle can be trusted. Degrees as the program's real text would
+// print them; empty for an open side of the bracket or without a fit.
+struct Trust {
+    std::string range_low;
+    std::string range_high;
+    std::string fit_angle;
+    std::string fit_error;
+    WarningSet warnings;
+    bool operator==(const Trust&) const = default;
+};
+
+// The angle, trials and column keep the program's own digits: the row must
+// show exactly what the program printed, whichever program printed it.
+struct FrameResult {
+    std::string file;        // as listed
+    RowStatus status;
+    std::string angle;       // rota.in's first line without its leading blank; empty when none
+    std::string trials;      // from the count record, when it is the last one
+    std::string column;      // from the first "Colonne maximale=" record
+    std::string diagnostic;  // standard error, lines joined by " | "
+    Identity identity;
+    Trust trust;
+    std::string reason;  // a failed row's cause in plain words; empty when measured
+    bool operator==(const FrameResult&) const = default;
+};
+
+}  // namespace anglerot::result
