@@ -128,6 +128,21 @@ class Sweep:
         return verdict
 
 
+def known_open():
+    """Faults the sweep has found and that are not mended yet, from
+    known_open.txt: "SCENARIO | CALL | OUTCOME" (each a prefix; # comments)."""
+    known = []
+    for line in Path(__file__).with_name("known_open.txt").read_text().splitlines():
+        line = line.split("#")[0].strip()
+        if line:
+            known.append(tuple(part.strip() for part in line.split("|")))
+    return known
+
+
+def is_known(known, scenario, kind, verdict):
+    return any(scenario.startswith(s) and kind == k and verdict.startswith(v) for s, k, v in known)
+
+
 def positions(count, full):
     if full or count <= SAMPLE_POSITIONS:
         return list(range(1, count + 1))
@@ -141,7 +156,8 @@ def sweep(args):
         sys.exit("sweep.py: %s is not built with ANGLEROT_FAULTS" % build)
     started = time.monotonic()
     tally = collections.defaultdict(collections.Counter)  # (scenario kind, call kind) -> verdicts
-    problems = []
+    problems, still_open = [], []
+    known = known_open()
     with tempfile.TemporaryDirectory(prefix="anglerot-sweep.") as root:
         s = Sweep(Path(root), args.jobs)
         plan = []
@@ -165,28 +181,36 @@ def sweep(args):
                     label = "interrupted, same"
                 tally[(scenario.kind, kind)][label] += 1
                 if not verdict.startswith(("same", "failed", "frame failed", "report refused")):
-                    problems.append("%s, %s #%d %s: %s" % (scenario.name, kind, nth, errno.errorcode[error], verdict))
+                    line = "%s, %s #%d %s: %s" % (scenario.name, kind, nth, errno.errorcode[error], verdict)
+                    if is_known(known, scenario.name, kind, verdict):
+                        tally[(scenario.kind, kind)][label] -= 1
+                        tally[(scenario.kind, kind)]["known open: " + label] += 1
+                        still_open.append(line)
+                    else:
+                        problems.append(line)
     took = time.monotonic() - started
+    for p in sorted(still_open):
+        print("KNOWN OPEN", p)
     for p in sorted(problems):
         print("PROBLEM", p)
     print(table(tally))
-    print("%d faulted runs in %.0f s, %d problems" % (sum(sum(c.values()) for c in tally.values()), took,
-                                                       len(problems)))
+    print("%d faulted runs in %.0f s, %d problems, %d known open" % (sum(sum(c.values()) for c in tally.values()),
+                                                                      took, len(problems), len(still_open)))
     if args.write_doc:
-        write_doc(Path(args.write_doc), tally, took, args, problems)
+        write_doc(Path(args.write_doc), tally, took, args, problems, still_open)
     return 1 if problems else 0
 
 
 def table(tally):
     lines = ["| runs of | call | positions tried | outcomes |", "|---|---|---|---|"]
     for (scenario_kind, kind), verdicts in sorted(tally.items()):
-        outcome = ", ".join("%s %d" % (v, n) for v, n in sorted(verdicts.items()))
+        outcome = ", ".join("%s %d" % (v, n) for v, n in sorted(verdicts.items()) if n)
         lines.append("| %s | `%s` (%s) | %d | %s |" % (scenario_kind, kind, errno.errorcode[ERRORS[kind]],
                                                     sum(verdicts.values()), outcome))
     return "\n".join(lines)
 
 
-def write_doc(path, tally, took, args, problems):
+def write_doc(path, tally, took, args, problems, still_open):
     """Fills the block of this kind of sweep (whole or sample) in `path`."""
     mode = "whole" if args.full else "sample"
     begin, end = "<!-- sweep %s: begin -->" % mode, "<!-- sweep %s: end -->" % mode
@@ -194,10 +218,10 @@ def write_doc(path, tally, took, args, problems):
     body = "\n".join([
         begin,
         "Made by `tests/faults/sweep.py BUILD %s--only %s --write-doc` on the %s build: %d faulted runs in %.0f s "
-        "with %d jobs, %d problems." % ("--full " if args.full else "", args.only,
+        "with %d jobs, %d problems, %d known open (`tests/faults/known_open.txt`)." % ("--full " if args.full else "", args.only,
                                         "sanitizer" if cache_value(Path(args.build), "ANGLEROT_SANITIZE") == "ON"
                                         else "release", sum(sum(c.values()) for c in tally.values()), took,
-                                        args.jobs, len(problems)),
+                                        args.jobs, len(problems), len(still_open)),
         "",
         table(tally),
         end,

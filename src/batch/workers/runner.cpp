@@ -19,8 +19,27 @@
 #include "batch/workers/scratch.hpp"
 #include "batch/workers/signals.hpp"
 #include "report/angle_records.hpp"
+#include "sys/calls.hpp"
 
 namespace anglerot::batch {
+namespace {
+
+// The program's own files in a worker's scratch folder (rota.in at 127 to
+// 129, its output, unit 6) belong to the batch: failing, they fail the batch,
+// not the frame, whose row is left for the next run.
+bool scratch_file_failed(const std::string& diagnostic) {
+    for (const char* locus : {"At line 127 of file anglerot", "At line 128 of file anglerot",
+                              "At line 129 of file anglerot", "(Unit 6)"})
+        if (diagnostic.find(locus) != std::string::npos) return true;
+    return false;
+}
+
+std::string last_line(std::string text) {
+    while (!text.empty() && text.back() == '\n') text.pop_back();
+    return text.substr(text.rfind('\n') + 1);
+}
+
+}  // namespace
 
 struct Runner::Job {
     std::size_t index = 0;
@@ -50,8 +69,8 @@ Runner::~Runner() {
     pool_.reset();
     for (auto& job : running_) {
         if (!job->ended && !job->worker) kill_and_reap(job->child.pid);
-        if (job->child.out_fd >= 0) close(job->child.out_fd);
-        if (job->child.err_fd >= 0) close(job->child.err_fd);
+        if (job->child.out_fd >= 0) sys::close(job->child.out_fd);
+        if (job->child.err_fd >= 0) sys::close(job->child.err_fd);
         if (!job->directory.empty()) scratch_.discard(job->directory);
     }
 }
@@ -86,8 +105,7 @@ void Runner::reap() {
         if (job->ended) continue;
         int status = 0;
         pid_t got;
-        do got = waitpid(job->child.pid, &status, WNOHANG);
-        while (got < 0 && errno == EINTR);
+        got = sys::waitpid(job->child.pid, &status, WNOHANG);
         if (got != job->child.pid) continue;
         if (job->worker) {
             // What it said before it died counts: its fingerprint, or even
@@ -117,11 +135,13 @@ void Runner::hear_worker(Job& job) {
 void Runner::read_from(Job& job, int& fd, bool is_error) {
     char buffer[65536];
     for (;;) {
-        const ssize_t n = read(fd, buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR) continue;
+        const ssize_t n = sys::read(fd, buffer, sizeof buffer);
         if (n < 0 && errno == EAGAIN) return;
+        // The frame's output lost on the way is the batch's failure, not a row.
+        if (n < 0 && errno != EPIPE && errno != ECONNRESET)
+            throw BatchError(system_message("cannot read a worker's output", errno));
         if (n <= 0) {  // end of output (or a broken pipe, which ends it too)
-            close(fd);
+            sys::close(fd);
             fd = -1;
             return;
         }
@@ -163,6 +183,8 @@ void Runner::finish(Job& job) {
         row.diagnostic = job.diagnostic.joined();
         row.identity = {canonical_ != nullptr ? (*canonical_)[job.index] : row.file, job.measured.size,
                         job.measured.mtime, job.measured.content_hash, std::string("anglerot ") + ANGLEROT_VERSION};
+        if (scratch_file_failed(row.diagnostic))
+            throw BatchError("a worker's scratch file failed: " + last_line(row.diagnostic));
         row.reason = failure_reason(row.file, row.status, row.diagnostic);
         // Only a measured angle is assessed.
         if (row.status.measured()) assessment = parse_assessment(scratch_.read_assessment(job.directory));
@@ -211,7 +233,7 @@ bool Runner::wait(std::vector<pollfd>& fds, std::vector<std::pair<Job*, Source>>
             owners.emplace_back(job.get(), Source::worker);
         }
     }
-    if (poll(fds.data(), fds.size(), progress_.wait_ms()) < 0) {
+    if (sys::poll(fds.data(), fds.size(), progress_.wait_ms()) < 0) {
         if (errno == EINTR) return false;
         throw BatchError(system_message("cannot wait for the children", errno));
     }
