@@ -22,24 +22,6 @@
 #include "sys/calls.hpp"
 
 namespace anglerot::batch {
-namespace {
-
-// The program's own files in a worker's scratch folder (rota.in at 127 to
-// 129, its output, unit 6) belong to the batch: failing, they fail the batch,
-// not the frame, whose row is left for the next run.
-bool scratch_file_failed(const std::string& diagnostic) {
-    for (const char* locus : {"At line 127 of file anglerot", "At line 128 of file anglerot",
-                              "At line 129 of file anglerot", "(Unit 6)"})
-        if (diagnostic.find(locus) != std::string::npos) return true;
-    return false;
-}
-
-std::string last_line(std::string text) {
-    while (!text.empty() && text.back() == '\n') text.pop_back();
-    return text.substr(text.rfind('\n') + 1);
-}
-
-}  // namespace
 
 struct Runner::Job {
     std::size_t index = 0;
@@ -183,8 +165,6 @@ void Runner::finish(Job& job) {
         row.diagnostic = job.diagnostic.joined();
         row.identity = {canonical_ != nullptr ? (*canonical_)[job.index] : row.file, job.measured.size,
                         job.measured.mtime, job.measured.content_hash, std::string("anglerot ") + ANGLEROT_VERSION};
-        if (scratch_file_failed(row.diagnostic))
-            throw BatchError("a worker's scratch file failed: " + last_line(row.diagnostic));
         row.reason = failure_reason(row.file, row.status, row.diagnostic);
         // Only a measured angle is assessed.
         if (row.status.measured()) assessment = parse_assessment(scratch_.read_assessment(job.directory));

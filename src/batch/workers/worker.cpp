@@ -39,7 +39,7 @@ using namespace anglerot;
 
 
 [[noreturn]] void refuse(formats::Format format, std::string_view why) {
-    const std::string line = "Frame not sys::read(" + std::string(formats::format_name(format)) + "): " +
+    const std::string line = "Frame not read (" + std::string(formats::format_name(format)) + "): " +
                              std::string(why) + "\n";
     ssize_t ignored = sys::write(2, line.data(), line.size());
     (void)ignored;
