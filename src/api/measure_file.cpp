@@ -20,6 +20,7 @@
 #include "image/input_file.hpp"
 #include "image/load_sequence.hpp"
 #include "result/status.hpp"
+#include "sys/calls.hpp"
 
 namespace anglerot {
 
@@ -39,7 +40,7 @@ struct Opened : formats::OpenedFrame {
     Opened(const Opened&) = delete;
     Opened& operator=(const Opened&) = delete;
     ~Opened() {
-        if (fd >= 0) close(fd);
+        if (fd >= 0) sys::close(fd);
     }
 };
 
@@ -56,8 +57,7 @@ std::optional<std::span<const char>> read_whole(int fd, image::FileMemory& memor
     std::size_t size = 0;
     for (;;) {
         if (size == wanted) return std::nullopt;
-        const ssize_t n = pread(fd, memory.bytes() + size, wanted - size, static_cast<off_t>(size));
-        if (n < 0 && errno == EINTR) continue;
+        const ssize_t n = sys::pread(fd, memory.bytes() + size, wanted - size, static_cast<off_t>(size));
         if (n < 0) return std::nullopt;
         if (n == 0) break;
         size += static_cast<std::size_t>(n);

@@ -22,14 +22,17 @@
 #include "batch/workers/scratch.hpp"
 #include "batch/workers/signals.hpp"
 #include "batch/watch/watch.hpp"
+#include "sys/calls.hpp"
 
 namespace {
+
+namespace sys = anglerot::sys;
 
 using namespace anglerot::batch;
 
 void say(const std::string& text) {
     const std::string line = "anglerot-batch: " + text + "\n";
-    ssize_t ignored = write(2, line.data(), line.size());
+    ssize_t ignored = sys::write(2, line.data(), line.size());
     (void)ignored;
 }
 
@@ -41,8 +44,8 @@ bool fill_standard_descriptors() {
     for (int fd = 0; fd <= 2; ++fd) {
         if (fcntl(fd, F_GETFD) >= 0 || errno != EBADF) continue;
         if (fd == 1) stdout_closed = true;
-        const int opened = open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
-        if (opened != fd && opened >= 0) close(opened);
+        const int opened = sys::open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
+        if (opened != fd && opened >= 0) sys::close(opened);
     }
     return stdout_closed;
 }
@@ -98,17 +101,17 @@ std::vector<std::string> input_list(const Options& options, const std::string& c
     Skipped skipped;
     if (options.from) {
         const bool from_stdin = *options.from == "-";
-        const int fd = from_stdin ? 0 : open(options.from->c_str(), O_RDONLY | O_CLOEXEC);
+        const int fd = from_stdin ? 0 : sys::open(options.from->c_str(), O_RDONLY | O_CLOEXEC);
         if (fd < 0) throw BatchError(system_message("cannot read the list " + *options.from, errno));
         std::vector<std::string> named;
         try {
             named = read_list(fd, options.null_separated ? '\0' : '\n',
                               from_stdin ? "on standard input" : *options.from);
         } catch (...) {
-            if (!from_stdin) close(fd);
+            if (!from_stdin) sys::close(fd);
             throw;
         }
-        if (!from_stdin) close(fd);
+        if (!from_stdin) sys::close(fd);
         for (const std::string& path : named) add_path(list, path, options.recursive, &skipped);
     } else {
         for (const std::string& path : options.paths) add_path(list, path, options.recursive, &skipped);
@@ -124,6 +127,18 @@ std::vector<std::string> input_list(const Options& options, const std::string& c
     }
     return list;
 }
+
+// A CSV that this run created is not left behind empty when the run fails
+// before its header is written.
+struct NewCsvGuard {
+    std::string path;
+    bool armed = false;
+    ~NewCsvGuard() {
+        struct stat st {};
+        if (armed && stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size == 0)
+            sys::unlink(path.c_str());
+    }
+};
 
 ChildContext child_context(const Options& options, const std::string& cwd) {
     ChildContext context;
@@ -221,16 +236,22 @@ int run_batch(const Options& options, bool stdout_closed, std::optional<Progress
     std::vector<std::string> list;
     if (!options.watch) list = input_list(options, cwd, canonical);
     if (options.watch) check_watched_folder(*options.watch);
+    NewCsvGuard guard;
+    struct stat existing {};
+    if (options.output && lstat(options.output->c_str(), &existing) != 0 && errno == ENOENT) {
+        guard.path = *options.output;
+        guard.armed = true;
+    }
     std::optional<CsvOutput> output;
     open_output(options, output);
 
     SignalWatch signals;
     context.signals = signals.inherited();
-    context.null_fd = open("/dev/null", O_RDONLY | O_CLOEXEC);
+    context.null_fd = sys::open("/dev/null", O_RDONLY | O_CLOEXEC);
     if (context.null_fd < 0) throw BatchError(system_message("cannot open /dev/null", errno));
     const Session session{options, context, *output, signals, progress, cwd};
     const int status = options.watch ? watch(session) : measure_list(session, list, canonical);
-    close(context.null_fd);
+    sys::close(context.null_fd);
     return status;
 }
 
@@ -245,7 +266,7 @@ int main(int argc, char** argv) {
         return exit_usage;
     }
     if (parsed.kind == ParseOutcome::Kind::done) {
-        const ssize_t n = write(1, parsed.text.data(), parsed.text.size());
+        const ssize_t n = sys::write(1, parsed.text.data(), parsed.text.size());
         return n == static_cast<ssize_t>(parsed.text.size()) ? 0 : 2;
     }
     std::optional<Progress> progress;

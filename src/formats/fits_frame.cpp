@@ -13,6 +13,7 @@
 #include "formats/limits.hpp"
 #include "formats/samples.hpp"
 #include "frame/connection.hpp"
+#include "sys/calls.hpp"
 
 namespace anglerot::formats {
 
@@ -68,7 +69,7 @@ public:
         int ignored = 0;
         if (file_ != nullptr) fits_close_file(file_, &ignored);
         fits_clear_errmsg();
-        if (fd_ >= 0) ::close(fd_);
+        if (fd_ >= 0) sys::close(fd_);
     }
     File(const File&) = delete;
     File& operator=(const File&) = delete;

@@ -10,6 +10,7 @@
 #include <span>
 
 #include "image/read_image.hpp"
+#include "sys/calls.hpp"
 
 namespace anglerot::formats {
 
@@ -17,12 +18,10 @@ OpenedFrame open_frame(const char* path) {
     OpenedFrame opened;
     struct stat st {};
     if (stat(path, &st) != 0 || !S_ISREG(st.st_mode)) return opened;
-    opened.fd = open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    opened.fd = sys::open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (opened.fd < 0) return opened;
     unsigned char head[16];
-    ssize_t n;
-    do n = pread(opened.fd, head, sizeof head, 0);
-    while (n < 0 && errno == EINTR);
+    const ssize_t n = sys::pread(opened.fd, head, sizeof head, 0);
     if (n > 0) opened.format = detect(std::span<const unsigned char>(head, static_cast<std::size_t>(n)));
     return opened;
 }
@@ -31,18 +30,18 @@ FileRead read_frame_file(const char* path, image::Raster& raster) {
     struct stat st {};
     // Only regular files: a FIFO opened here would be read by no one after.
     if (stat(path, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size == 0) return {};
-    const int fd = open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    const int fd = sys::open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) return {};
     const auto size = static_cast<std::size_t>(st.st_size);
-    void* mapped = mmap(nullptr, size, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
-    close(fd);
+    void* mapped = sys::mmap(nullptr, size, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
+    sys::close(fd);
     // Unmappable: left to the plain reader, which says what is wrong.
     if (mapped == MAP_FAILED) return {};
     const std::span<const unsigned char> bytes(static_cast<const unsigned char*>(mapped), size);
     FileRead result;
     result.format = detect(bytes.first(std::min<std::size_t>(size, 16)));
     if (result.format != Format::other) result.read = read_frame(bytes, raster);
-    munmap(mapped, size);
+    sys::munmap(mapped, size);
     return result;
 }
 

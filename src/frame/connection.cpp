@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "frame/failure.hpp"
+#include "sys/calls.hpp"
 
 namespace anglerot::frame {
 
@@ -21,9 +22,8 @@ Connection* registered = nullptr;  // the result file, while it is open
 std::size_t write_all(int fd, const char* data, std::size_t size, int& error) {
     std::size_t done = 0;
     while (done < size) {
-        ssize_t n = ::write(fd, data + done, size - done);
+        ssize_t n = sys::write(fd, data + done, size - done);
         if (n < 0) {
-            if (errno == EINTR) continue;
             error = errno;
             return done;
         }
@@ -102,7 +102,7 @@ bool Connection::close() {
     if (fd_ < 0) return true;
     int fd = fd_;
     fd_ = -1;
-    return ::close(fd) == 0;
+    return sys::close(fd) == 0;
 }
 
 void Connection::reset() {

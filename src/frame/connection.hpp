@@ -7,7 +7,7 @@
 
 namespace anglerot::frame {
 
-// Writes all of [data, data + size), again after EINTR; returns the count
+// Writes all of [data, data + size) (sys::write retries EINTR); returns the count
 // written before a refusal, whose errno (EIO for a write of nothing) goes to
 // `error`.
 std::size_t write_all(int fd, const char* data, std::size_t size, int& error);

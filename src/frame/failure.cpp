@@ -9,6 +9,8 @@
 #include <charconv>
 
 #include "frame/connection.hpp"
+#include "sys/calls.hpp"
+#include "sys/exit.hpp"
 
 namespace anglerot::frame {
 
@@ -25,12 +27,12 @@ Locus locus;
 bool failing = false;
 int diagnostic_fd = 2;
 
-[[noreturn]] void exit_process(Ending ending) { _exit(exit_status(ending)); }
+[[noreturn]] void exit_process(Ending ending) { sys::leave(exit_status(ending)); }
 ProcessEnd process_end = exit_process;
 
 [[noreturn]] void end(Ending ending) {
     process_end(ending);
-    _exit(exit_status(ending));  // a hook that returns still ends the process
+    sys::leave(exit_status(ending));  // a hook that returns still ends the process
 }
 
 // A diagnostic line built without taking memory: a stop for exhausted
@@ -54,8 +56,7 @@ public:
         *this << "\n";
         std::size_t done = 0;
         while (done < used_) {
-            ssize_t n = write(diagnostic_fd, text_ + done, used_ - done);
-            if (n < 0 && errno == EINTR) continue;
+            ssize_t n = sys::write(diagnostic_fd, text_ + done, used_ - done);
             if (n <= 0) return;
             done += static_cast<std::size_t>(n);
         }

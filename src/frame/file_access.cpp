@@ -6,6 +6,8 @@
 
 #include <cerrno>
 
+#include "sys/calls.hpp"
+
 namespace anglerot::frame {
 
 namespace {
@@ -42,7 +44,7 @@ OpenedFile open_by_name(const char* name, bool create, bool never_write) {
     // An output pipe without a reader is refused at once (O_NONBLOCK for the
     // open only) rather than holding the result back.
     if (create) flags |= O_CREAT | O_NONBLOCK;
-    int fd = open(name, flags | O_CLOEXEC | O_NOCTTY, 0666);
+    int fd = sys::open(name, flags | O_CLOEXEC | O_NOCTTY, 0666);
     if (fd < 0) {
         opened.error = errno;
         return opened;
@@ -59,10 +61,10 @@ void hold_standard_descriptors() {
     for (int fd = 0; fd <= 2; ++fd) {
         if (fcntl(fd, F_GETFD) == -1 && errno == EBADF) {
             // open() takes the lowest free number, which is this one.
-            int held = open("/dev/null", O_RDONLY);
+            int held = sys::open("/dev/null", O_RDONLY);
             if (held >= 0 && held != fd) {
-                dup2(held, fd);
-                close(held);
+                sys::dup2(held, fd);
+                sys::close(held);
             }
         }
     }

@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "image/file_memory.hpp"
+#include "sys/memory.hpp"
 
 namespace anglerot::image {
 
@@ -35,7 +36,7 @@ int InputFile::open(const char* name, Backend backend) {
     access_ = opened.access;
     if (access_ == frame::Access::write_only) return 0;  // every read fails; nothing to prepare
     if (backend == Backend::automatic && map_whole_file()) return 0;
-    buffer_ = static_cast<char*>(std::malloc(first_capacity));
+    buffer_ = static_cast<char*>(sys::allocate(first_capacity));
     if (buffer_ == nullptr) {
         release();
         return buffer_refused;
@@ -60,8 +61,7 @@ bool InputFile::read_whole_file(std::size_t size) {
     if (memory.bytes() == nullptr) return false;
     std::size_t got = 0;
     while (got < size) {
-        const ssize_t n = pread(fd_, memory.bytes() + got, std::min(piece, size - got), static_cast<off_t>(got));
-        if (n < 0 && errno == EINTR) continue;
+        const ssize_t n = sys::pread(fd_, memory.bytes() + got, std::min(piece, size - got), static_cast<off_t>(got));
         if (n < 0) return false;
         if (n == 0) break;  // shorter than it was: what is there is the file
         got += static_cast<std::size_t>(n);
@@ -83,7 +83,7 @@ bool InputFile::map_whole_file() {
     // go (a header that fails, a line too long): mapped, its pages come as
     // they are needed.
     const int populate = size <= largest_whole_read ? MAP_POPULATE : 0;
-    void* mapping = mmap(nullptr, size, PROT_READ, MAP_PRIVATE | populate, fd_, 0);
+    void* mapping = sys::mmap(nullptr, size, PROT_READ, MAP_PRIVATE | populate, fd_, 0);
     if (mapping == MAP_FAILED) return false;
     mapping_ = mapping;
     mapping_size_ = size;
@@ -108,9 +108,9 @@ int InputFile::rewind(Cursor& at) {
 void InputFile::close() { release(); }
 
 void InputFile::release() {
-    if (mapping_ != nullptr) munmap(mapping_, mapping_size_);
-    if (fd_ >= 0) ::close(fd_);  // a failure to close is not reported
-    std::free(buffer_);
+    if (mapping_ != nullptr) sys::munmap(mapping_, mapping_size_);
+    if (fd_ >= 0) sys::close(fd_);  // a failure to close is not reported
+    sys::release(buffer_);
     fd_ = -1;
     access_ = frame::Access::read_write;
     mapped_ = false;
@@ -165,7 +165,7 @@ bool InputFile::make_room() {
     }
     if (data_ < capacity_) return true;
     const std::size_t grown = capacity_ * 2;
-    char* bigger = static_cast<char*>(std::realloc(buffer_, grown));
+    char* bigger = static_cast<char*>(sys::reallocate(buffer_, grown));
     if (bigger == nullptr) return false;
     buffer_ = bigger;
     capacity_ = grown;
@@ -178,18 +178,14 @@ bool InputFile::read_more(Failure& why) {
         why = Failure{Failure::Kind::memory, 0, 0};
         return false;
     }
-    for (;;) {
-        const ssize_t n = ::read(fd_, buffer_ + data_, capacity_ - data_);
-        if (n >= 0) {
-            if (n == 0) input_ended_ = true;
-            data_ += static_cast<std::size_t>(n);
-            return true;
-        }
-        if (errno != EINTR) {
-            why = Failure{Failure::Kind::system, 0, errno};
-            return false;
-        }
+    const ssize_t n = sys::read(fd_, buffer_ + data_, capacity_ - data_);
+    if (n < 0) {
+        why = Failure{Failure::Kind::system, 0, errno};
+        return false;
     }
+    if (n == 0) input_ended_ = true;
+    data_ += static_cast<std::size_t>(n);
+    return true;
 }
 
 Outcome InputFile::refill(Cursor& at, Failure& why) {

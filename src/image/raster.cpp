@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "sys/memory.hpp"
+
 namespace anglerot::image {
 
 namespace {
@@ -18,19 +20,19 @@ Raster::Raster(Layout layout) : stride_(layout == Layout::strip ? strip_stride :
     // Anonymous mappings arrive zeroed, and untouched pages cost nothing. The
     // block starts on a 2 MiB boundary so that prefault_rows() can hand out
     // whole huge pages; the slack around it goes back at once.
-    void* block = mmap(nullptr, bytes + huge_page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    void* block = sys::map_anonymous(bytes + huge_page);
     if (block == MAP_FAILED) return;
     const auto start = reinterpret_cast<std::uintptr_t>(block);
     const std::uintptr_t aligned = (start + huge_page - 1) & ~static_cast<std::uintptr_t>(huge_page - 1);
     const std::uintptr_t used_end = (aligned + bytes + page - 1) & ~static_cast<std::uintptr_t>(page - 1);
     const std::uintptr_t block_end = start + bytes + huge_page;
-    if (aligned > start) munmap(block, aligned - start);
-    if (block_end > used_end) munmap(reinterpret_cast<void*>(used_end), block_end - used_end);
+    if (aligned > start) sys::munmap(block, aligned - start);
+    if (block_end > used_end) sys::munmap(reinterpret_cast<void*>(used_end), block_end - used_end);
     cells_ = reinterpret_cast<std::int32_t*>(aligned);
 }
 
 Raster::~Raster() {
-    if (owned_ && cells_ != nullptr) munmap(cells_, bytes);
+    if (owned_ && cells_ != nullptr) sys::munmap(cells_, bytes);
 }
 
 void Raster::prefault_rows(int rows) {
@@ -42,17 +44,17 @@ void Raster::prefault_rows(int rows) {
     // each; 2 MiB pages cut that by a factor of 512. Only the part about to be
     // written asks for them, so that memory use stays what the rows need. A
     // strip raster's few pages are cheaper to fault than a huge page to zero.
-    if (length >= huge_page) madvise(cells_, length, MADV_HUGEPAGE);
+    if (length >= huge_page) sys::madvise(cells_, length, MADV_HUGEPAGE);
 #endif
 #ifdef MADV_POPULATE_WRITE
-    madvise(cells_, length, MADV_POPULATE_WRITE);
+    sys::madvise(cells_, length, MADV_POPULATE_WRITE);
 #endif
 }
 
 void Raster::clear() {
     if (!owned_ || cells_ == nullptr) return;
     // Giving the pages back is cheaper than writing zeros over all of them.
-    if (madvise(cells_, bytes, MADV_DONTNEED) != 0) std::memset(cells_, 0, bytes);
+    if (sys::madvise(cells_, bytes, MADV_DONTNEED) != 0) std::memset(cells_, 0, bytes);
 }
 
 void Raster::zero_rows(int rows) {

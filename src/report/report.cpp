@@ -11,6 +11,7 @@
 #include "report/consistency.hpp"
 #include "report/page.hpp"
 #include "report/recompute.hpp"
+#include "sys/calls.hpp"
 
 namespace anglerot::report {
 
@@ -25,28 +26,27 @@ std::string failure(const std::string& what, const std::string& path, int error)
 
 void write_whole(const std::string& path, const std::string& text) {
     const std::string temporary = path + ".partial";
-    const int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    const int fd = sys::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     if (fd < 0) throw ReportError(failure("cannot write the report", temporary, errno));
     std::size_t done = 0;
     while (done < text.size()) {
-        const ssize_t n = write(fd, text.data() + done, text.size() - done);
-        if (n < 0 && errno == EINTR) continue;
+        const ssize_t n = sys::write(fd, text.data() + done, text.size() - done);
         if (n <= 0) {
             const int error = n < 0 ? errno : ENOSPC;
-            close(fd);
-            unlink(temporary.c_str());
+            sys::close(fd);
+            sys::unlink(temporary.c_str());
             throw ReportError(failure("cannot write the report", temporary, error));
         }
         done += static_cast<std::size_t>(n);
     }
-    if (close(fd) != 0) {
+    if (sys::close(fd) != 0) {
         const int error = errno;
-        unlink(temporary.c_str());
+        sys::unlink(temporary.c_str());
         throw ReportError(failure("cannot write the report", temporary, error));
     }
-    if (std::rename(temporary.c_str(), path.c_str()) != 0) {
+    if (sys::rename(temporary.c_str(), path.c_str()) != 0) {
         const int error = errno;
-        unlink(temporary.c_str());
+        sys::unlink(temporary.c_str());
         throw ReportError(failure("cannot write the report", path, error));
     }
 }

@@ -23,7 +23,7 @@
 namespace anglerot {
 namespace {
 
-using testing::Refusable;
+using sys::Call;
 
 // Each case runs in a directory of its own: the search writes rota.in.
 class Refusals : public testing::StopFixture {
@@ -37,7 +37,7 @@ protected:
         ASSERT_EQ(chdir(directory_.c_str()), 0);
     }
     void TearDown() override {
-        testing::disarm_all();
+        sys::disarm();
         unlink((directory_ + "/rota.in").c_str());
         unlink((directory_ + "/long.txt").c_str());
         if (chdir("/") == 0) rmdir(directory_.c_str());
@@ -60,14 +60,14 @@ TEST_F(Refusals, EachAllocationOfTheSearchEndsInTheMemoryStop) {
         bool made = false;
         testing::captured_output([&] {
             errno = EACCES;  // left by an earlier call: the stop must not name it
-            testing::refuse_call(Refusable::allocation, nth);
+            testing::refuse_call(Call::alloc, nth, ENOMEM);
             try {
                 run::search(*source, read.size.width, read.size.height, *strip, *rotated);
             } catch (const frame::Stopped& s) {
                 stop = s;
             }
-            made = testing::refusal_made(Refusable::allocation);
-            testing::disarm_all();
+            made = sys::fault_made();
+            sys::disarm();
         });
         if (!made) {
             EXPECT_FALSE(stop.has_value()) << "a stop with no refusal";
@@ -90,19 +90,20 @@ TEST_F(Refusals, EachAllocationOfTheSearchEndsInTheMemoryStop) {
 TEST_F(Refusals, TheReadBufferAndItsReadsFailTheStatementThatNeedsThem) {
     std::ofstream("long.txt") << std::string(300000, '7') << "\n1 2\n";
     const struct {
-        Refusable what;
+        Call what;
+        int error;
         image::Failure::Kind kind;
         int number;
     } cases[] = {
-        {Refusable::c_allocation, image::Failure::Kind::memory, 0},
-        {Refusable::read, image::Failure::Kind::system, EIO},
+        {Call::alloc, ENOMEM, image::Failure::Kind::memory, 0},
+        {Call::read, EIO, image::Failure::Kind::system, EIO},
+        {Call::read, ENOSPC, image::Failure::Kind::system, ENOSPC},
     };
     for (const auto& c : cases) {
-        if (c.what == Refusable::c_allocation && !testing::c_allocation_refusable()) continue;
         int refused = 0;
         for (long nth = 1;; ++nth) {
             ASSERT_LT(nth, 1000);
-            testing::refuse_call(c.what, nth);
+            testing::refuse_call(c.what, nth, c.error);
             image::InputFile file;
             const int opened = file.open("long.txt", image::InputFile::Backend::stream);
             std::optional<image::Outcome> outcome;
@@ -112,8 +113,8 @@ TEST_F(Refusals, TheReadBufferAndItsReadsFailTheStatementThatNeedsThem) {
                 outcome = reader.skip();
                 failure = reader.failure();
             }
-            const bool made = testing::refusal_made(c.what);
-            testing::disarm_all();
+            const bool made = sys::fault_made();
+            sys::disarm();
             if (!made) {
                 EXPECT_EQ(opened, 0);
                 EXPECT_EQ(outcome, image::Outcome::ok);

@@ -1,24 +1,13 @@
-// The fault seam of the fault tests: this test program replaces operator new,
-// the C allocator's malloc and realloc, and read(), and each can be told to
-// refuse its Nth call from now on. Nothing of the library changes for it.
+// The fault tests arm the seam's countdown (sys/countdown.hpp) from inside.
+// This program also sends operator new through it, as the allocation kind,
+// so that the search's own containers can be refused as well.
 #pragma once
+
+#include "sys/countdown.hpp"
 
 namespace anglerot::testing {
 
-enum class Refusable { allocation, c_allocation, read };
-
-// The `nth` call from now (1: the next) of that kind is refused, once:
-// operator new throws std::bad_alloc without touching errno, malloc and
-// realloc return null with ENOMEM, read() returns -1 with EIO. 0 disarms.
-void refuse_call(Refusable what, long nth);
-// Whether the armed refusal was made.
-bool refusal_made(Refusable what);
-void disarm_all();
-// Asked by the replaced calls.
-bool refuse_now(Refusable what);
-
-// Whether the C allocator can be replaced here (not under the address
-// sanitizer, whose own allocator it would bypass).
-bool c_allocation_refusable();
+// The `nth` call of `kind` from now (1: the next) fails with `error`, once.
+inline void refuse_call(sys::Call kind, long nth, int error) { sys::arm({kind, nth, error}); }
 
 }  // namespace anglerot::testing

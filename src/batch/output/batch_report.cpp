@@ -10,28 +10,28 @@
 #include "batch/output/csv.hpp"
 #include "report/recompute.hpp"
 #include "report/report.hpp"
+#include "sys/calls.hpp"
 
 namespace anglerot::batch {
 
 namespace {
 
 std::string whole_file(const std::string& path) {
-    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    const int fd = sys::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) throw BatchError(system_message("report: cannot read the rows of " + path, errno));
     std::string text;
     char buffer[65536];
     for (;;) {
-        const ssize_t n = read(fd, buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR) continue;
+        const ssize_t n = sys::read(fd, buffer, sizeof buffer);
         if (n < 0) {
             const int error = errno;
-            close(fd);
+            sys::close(fd);
             throw BatchError(system_message("report: cannot read the rows of " + path, error));
         }
         if (n == 0) break;
         text.append(buffer, static_cast<std::size_t>(n));
     }
-    close(fd);
+    sys::close(fd);
     return text;
 }
 

@@ -13,6 +13,7 @@
 
 #include "batch/batch_error.hpp"
 #include "batch/output/csv_rewrite.hpp"
+#include "sys/calls.hpp"
 
 namespace anglerot::batch {
 namespace {
@@ -98,8 +99,8 @@ CsvOutput::CsvOutput(const std::string& path) : name_(path), target_(resolved(pa
         // would never tell that its reader has gone.
         struct stat existing {};
         const bool special = stat(target_.c_str(), &existing) == 0 && !S_ISREG(existing.st_mode);
-        fd_ = special ? open(target_.c_str(), O_WRONLY | O_CLOEXEC)
-                      : open(target_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+        fd_ = special ? sys::open(target_.c_str(), O_WRONLY | O_CLOEXEC)
+                      : sys::open(target_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
         if (fd_ < 0) throw BatchError(system_message("cannot open " + path, errno));
         struct stat st {};
         if (fstat(fd_, &st) != 0) throw BatchError(system_message("cannot open " + path, errno));
@@ -113,7 +114,7 @@ CsvOutput::CsvOutput(const std::string& path) : name_(path), target_(resolved(pa
         }
         struct stat now {};
         if (stat(target_.c_str(), &now) == 0 && now.st_ino == st.st_ino && now.st_dev == st.st_dev) break;
-        close(fd_);
+        sys::close(fd_);
         fd_ = -1;
         if (attempt == 5) throw BatchError(path + " is being written by another anglerot-batch");
     }
@@ -124,7 +125,7 @@ CsvOutput::CsvOutput(const std::string& path) : name_(path), target_(resolved(pa
 }
 
 CsvOutput::~CsvOutput() {
-    if (owns_fd_ && fd_ >= 0) close(fd_);
+    if (owns_fd_ && fd_ >= 0) sys::close(fd_);
 }
 
 void CsvOutput::load_existing() {
@@ -153,8 +154,7 @@ void CsvOutput::load_existing() {
     });
     char chunk[65536];
     for (;;) {
-        const ssize_t n = read(fd_, chunk, sizeof chunk);
-        if (n < 0 && errno == EINTR) continue;
+        const ssize_t n = sys::read(fd_, chunk, sizeof chunk);
         if (n < 0) throw BatchError(system_message("cannot read " + name_, errno));
         if (n == 0) break;
         parser.feed(std::string_view(chunk, static_cast<std::size_t>(n)));
@@ -175,8 +175,7 @@ void CsvOutput::load_existing() {
 void CsvOutput::write_all(const std::string& bytes) {
     std::size_t at = 0;
     while (at < bytes.size()) {
-        const ssize_t n = write(fd_, bytes.data() + at, bytes.size() - at);
-        if (n < 0 && errno == EINTR) continue;
+        const ssize_t n = sys::write(fd_, bytes.data() + at, bytes.size() - at);
         if (n <= 0) throw BatchError(system_message("cannot write " + name_, n < 0 ? errno : ENOSPC));
         at += static_cast<std::size_t>(n);
     }
@@ -206,7 +205,7 @@ void CsvOutput::rewrite() {
     append_header(buffer_);
     for (const FrameResult& row : rows_) append_row(buffer_, row);
     const int fd = replace_whole(target_, buffer_, mode_);
-    close(fd_);
+    sys::close(fd_);
     fd_ = fd;
     has_header_ = true;
     rewrite_due_ = false;
@@ -300,7 +299,7 @@ void CsvOutput::write_row(const FrameResult& row) {
 }
 
 void CsvOutput::sync() {
-    if (regular_ && fdatasync(fd_) != 0) throw BatchError(system_message("cannot write " + name_, errno));
+    if (regular_ && sys::fdatasync(fd_) != 0) throw BatchError(system_message("cannot write " + name_, errno));
 }
 
 }  // namespace anglerot::batch

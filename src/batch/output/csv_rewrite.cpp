@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "batch/batch_error.hpp"
+#include "sys/calls.hpp"
 
 namespace anglerot::batch {
 namespace {
@@ -35,8 +36,7 @@ int make_hidden(const std::string& prefix, std::string& name) {
 void write_all(int fd, const std::string& bytes, const std::string& name) {
     std::size_t at = 0;
     while (at < bytes.size()) {
-        const ssize_t n = write(fd, bytes.data() + at, bytes.size() - at);
-        if (n < 0 && errno == EINTR) continue;
+        const ssize_t n = sys::write(fd, bytes.data() + at, bytes.size() - at);
         if (n <= 0) throw BatchError(system_message("cannot write " + name, n < 0 ? errno : ENOSPC));
         at += static_cast<std::size_t>(n);
     }
@@ -55,24 +55,24 @@ int replace_whole(const std::string& path, const std::string& bytes, unsigned mo
     if (fd < 0) throw BatchError(system_message("cannot write a new " + path + " beside it", errno));
     try {
         write_all(fd, bytes, path);
-        if (fchmod(fd, static_cast<mode_t>(mode)) != 0 || fsync(fd) != 0)
+        if (fchmod(fd, static_cast<mode_t>(mode)) != 0 || sys::fsync(fd) != 0)
             throw BatchError(system_message("cannot write " + path, errno));
         // Nobody else knows this file yet: the lock is ours at once.
         if (flock(fd, LOCK_EX | LOCK_NB) != 0) throw BatchError(system_message("cannot lock " + path, errno));
-        if (rename(temp.c_str(), path.c_str()) != 0) throw BatchError(system_message("cannot replace " + path, errno));
+        if (sys::rename(temp.c_str(), path.c_str()) != 0) throw BatchError(system_message("cannot replace " + path, errno));
     } catch (...) {
-        close(fd);
-        unlink(temp.c_str());
+        sys::close(fd);
+        sys::unlink(temp.c_str());
         throw;
     }
     // The rename itself reaches the disk with the folder.
-    const int dir = open(folder_of(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int dir = sys::open(folder_of(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dir >= 0) {
-        fsync(dir);
-        close(dir);
+        sys::fsync(dir);
+        sys::close(dir);
     }
     if (lseek(fd, 0, SEEK_END) < 0) {
-        close(fd);
+        sys::close(fd);
         throw BatchError(system_message("cannot append to " + path, errno));
     }
     return fd;
@@ -90,7 +90,7 @@ void remove_abandoned_replacements(const std::string& path) {
         if (name.size() == start.size() + 6 && name.compare(0, start.size(), start) == 0) names.push_back(name);
     }
     closedir(dir);
-    for (const std::string& name : names) unlink((folder + "/" + name).c_str());
+    for (const std::string& name : names) sys::unlink((folder + "/" + name).c_str());
 }
 
 void check_folder_writable(const std::string& path, const std::string& what) {
@@ -110,8 +110,9 @@ void check_folder_writable(const std::string& path, const std::string& what) {
         const std::string hint = err == ENOENT ? ", as the folder takes no new files" : "";
         throw BatchError(system_message(cannot + "cannot make a file in its folder " + folder + hint, err));
     }
-    close(fd);
-    unlink(probe.c_str());
+    sys::close(fd);
+    // A second try where the first failed: a probe left behind is litter.
+    if (sys::unlink(probe.c_str()) != 0) sys::unlink(probe.c_str());
 }
 
 }  // namespace anglerot::batch

@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "result/status.hpp"
+#include "sys/calls.hpp"
 
 namespace anglerot::batch {
 namespace {
@@ -88,13 +89,12 @@ long long values_in(std::string_view token) {
 std::string first_bytes(const std::string& file, std::size_t n) {
     struct stat st {};
     if (stat(file.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return {};
-    const int fd = open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    const int fd = sys::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0) return {};
     std::string head(n, '\0');
     ssize_t got;
-    do got = pread(fd, head.data(), n, 0);
-    while (got < 0 && errno == EINTR);
-    close(fd);
+    got = sys::pread(fd, head.data(), n, 0);
+    sys::close(fd);
     head.resize(got > 0 ? static_cast<std::size_t>(got) : 0);
     return head;
 }
@@ -103,8 +103,7 @@ std::string read_whole(int fd, int& error) {
     std::string text;
     char buffer[65536];
     while (text.size() < longest_read) {
-        const ssize_t n = read(fd, buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR) continue;
+        const ssize_t n = sys::read(fd, buffer, sizeof buffer);
         if (n < 0) {
             error = errno;
             break;
@@ -130,11 +129,11 @@ std::string file_fault(const std::string& file, const std::string& diagnostic) {
     if (stat(file.c_str(), &st) != 0) return file + ": " + std::strerror(errno);
     if (S_ISDIR(st.st_mode)) return file + " is a directory, not a frame";
     if (!S_ISREG(st.st_mode)) return {};
-    const int fd = open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    const int fd = sys::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0) return "cannot read " + file + ": " + std::strerror(errno);
     int error = 0;
     const std::string text = read_whole(fd, error);
-    close(fd);
+    sys::close(fd);
     if (error != 0) return "cannot read " + file + ": " + std::strerror(error);
     const std::string fault = grey_map_fault(text);
     return fault.empty() || !agrees(fault, diagnostic) ? std::string() : file + " " + fault;

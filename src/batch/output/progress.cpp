@@ -1,4 +1,5 @@
 #include "batch/output/progress.hpp"
+#include "sys/calls.hpp"
 
 #include <time.h>
 #include <unistd.h>
@@ -31,7 +32,7 @@ std::string duration_text(double seconds) {
 void write_fully(int fd, const std::string& text) {
     std::size_t at = 0;
     while (at < text.size()) {
-        const ssize_t n = write(fd, text.data() + at, text.size() - at);
+        const ssize_t n = sys::write(fd, text.data() + at, text.size() - at);
         if (n <= 0) return;  // a terminal that refuses the line loses the line, nothing more
         at += static_cast<std::size_t>(n);
     }

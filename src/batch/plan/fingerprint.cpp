@@ -19,6 +19,7 @@
 
 #include "batch/batch_error.hpp"
 #include "image/file_memory.hpp"
+#include "sys/calls.hpp"
 
 namespace anglerot::batch {
 namespace {
@@ -60,10 +61,10 @@ std::string mtime_text(const struct stat& st) {
 // take it from its writer.
 int open_regular(const std::string& path, struct stat& st) {
     if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return -1;
-    const int fd = open(path.c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    const int fd = sys::open(path.c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) return -1;
     if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        close(fd);
+        sys::close(fd);
         return -1;
     }
     return fd;
@@ -71,8 +72,7 @@ int open_regular(const std::string& path, struct stat& st) {
 
 void write_all(int fd, const char* bytes, std::size_t n) {
     while (n > 0) {
-        const ssize_t w = write(fd, bytes, n);
-        if (w < 0 && errno == EINTR) continue;
+        const ssize_t w = sys::write(fd, bytes, n);
         if (w <= 0) throw BatchError(system_message("cannot copy a frame into the scratch directory", w < 0 ? errno : ENOSPC));
         bytes += w;
         n -= static_cast<std::size_t>(w);
@@ -83,11 +83,11 @@ void write_all(int fd, const char* bytes, std::size_t n) {
 // that the bytes are not copied once more on their way to the hash.
 bool hash_mapped(int fd, off_t size, FileHash& hash) {
     if (size <= 0) return true;
-    void* map = mmap(nullptr, static_cast<std::size_t>(size), PROT_READ, MAP_PRIVATE, fd, 0);
+    void* map = sys::mmap(nullptr, static_cast<std::size_t>(size), PROT_READ, MAP_PRIVATE, fd, 0);
     if (map == MAP_FAILED) return false;
-    madvise(map, static_cast<std::size_t>(size), MADV_SEQUENTIAL);
+    sys::madvise(map, static_cast<std::size_t>(size), MADV_SEQUENTIAL);
     hash.add(static_cast<const char*>(map), static_cast<std::size_t>(size));
-    munmap(map, static_cast<std::size_t>(size));
+    sys::munmap(map, static_cast<std::size_t>(size));
     return true;
 }
 
@@ -95,8 +95,7 @@ bool hash_mapped(int fd, off_t size, FileHash& hash) {
 // the file systems cannot, so that the caller copies through a buffer.
 bool copy_in_kernel(int in, int out, unsigned long long& total) {
     for (;;) {
-        const ssize_t n = copy_file_range(in, nullptr, out, nullptr, 1 << 30, 0);
-        if (n < 0 && errno == EINTR) continue;
+        const ssize_t n = sys::copy_file_range(in, out, 1 << 30);
         if (n < 0) {
             if (total == 0 && (errno == EXDEV || errno == ENOSYS || errno == EINVAL || errno == EOPNOTSUPP))
                 return false;
@@ -114,8 +113,7 @@ bool read_through(int fd, off_t size, Take&& take) {
     const std::size_t length = std::clamp<std::size_t>(static_cast<std::size_t>(std::max<off_t>(size, 0)) + 1, 4096, chunk);
     std::unique_ptr<char[]> buffer(new char[length]);
     for (;;) {
-        const ssize_t n = read(fd, buffer.get(), length);
-        if (n < 0 && errno == EINTR) continue;
+        const ssize_t n = sys::read(fd, buffer.get(), length);
         if (n < 0) return false;
         if (n == 0) return true;
         take(buffer.get(), static_cast<std::size_t>(n));
@@ -151,8 +149,7 @@ std::optional<ReadFrame> read_with_fingerprint(int fd, image::FileMemory& spare)
     for (;;) {
         const std::size_t room = std::min(read_piece, wanted - frame.size_);
         if (room == 0) return refuse();
-        const ssize_t n = pread(fd, bytes + frame.size_, room, static_cast<off_t>(frame.size_));
-        if (n < 0 && errno == EINTR) continue;
+        const ssize_t n = sys::pread(fd, bytes + frame.size_, room, static_cast<off_t>(frame.size_));
         if (n < 0) return refuse();
         if (n == 0) break;
         hash.add(bytes + frame.size_, static_cast<std::size_t>(n));
@@ -215,7 +212,7 @@ Fingerprint fingerprint_of(const std::string& path) {
             total += n;
         });
     }
-    close(fd);
+    sys::close(fd);
     if (!read_ok) return {};
     return {std::to_string(total), mtime_text(st), hash.text()};
 }
@@ -224,10 +221,10 @@ std::optional<Fingerprint> copy_with_fingerprint(const std::string& source, int 
     struct stat st {};
     const int in = open_regular(source, st);
     if (in < 0) return std::nullopt;
-    const int out = openat(dir_fd, name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0400);
+    const int out = sys::openat(dir_fd, name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0400);
     if (out < 0) {
         const int err = errno;
-        close(in);
+        sys::close(in);
         throw BatchError(system_message("cannot copy a frame into the scratch directory", err));
     }
     FileHash hash;
@@ -239,9 +236,9 @@ std::optional<Fingerprint> copy_with_fingerprint(const std::string& source, int 
         if (copy_in_kernel(in, out, total)) {
             struct stat copied {};
             read_ok = fstat(out, &copied) == 0 && copied.st_size == static_cast<off_t>(total);
-            const int reread = read_ok ? openat(dir_fd, name, O_RDONLY | O_NOFOLLOW | O_CLOEXEC) : -1;
+            const int reread = read_ok ? sys::openat(dir_fd, name, O_RDONLY | O_NOFOLLOW | O_CLOEXEC) : -1;
             read_ok = reread >= 0 && hash_mapped(reread, copied.st_size, hash);
-            if (reread >= 0) close(reread);
+            if (reread >= 0) sys::close(reread);
             if (!read_ok) throw BatchError("cannot read back the copy of " + source);
         } else {
             read_ok = read_through(in, st.st_size, [&](const char* bytes, std::size_t n) {
@@ -251,16 +248,16 @@ std::optional<Fingerprint> copy_with_fingerprint(const std::string& source, int 
             });
         }
     } catch (...) {
-        close(in);
-        close(out);
-        unlinkat(dir_fd, name, 0);
+        sys::close(in);
+        sys::close(out);
+        sys::unlinkat(dir_fd, name, 0);
         throw;
     }
-    close(in);
-    close(out);
+    sys::close(in);
+    sys::close(out);
     // A frame that cannot be read through is the program's to report.
     if (!read_ok) {
-        unlinkat(dir_fd, name, 0);
+        sys::unlinkat(dir_fd, name, 0);
         return std::nullopt;
     }
     return Fingerprint{std::to_string(total), mtime_text(st), hash.text()};

@@ -9,6 +9,7 @@
 #include <span>
 
 #include "formats/frame_read.hpp"
+#include "sys/calls.hpp"
 
 namespace anglerot::batch {
 namespace {
@@ -27,13 +28,12 @@ NotAFrame not_a_frame(int dir_fd, const std::string& name) {
     struct stat st {};
     if (fstatat(dir_fd, name.c_str(), &st, 0) != 0) return NotAFrame::missing;
     if (!S_ISREG(st.st_mode)) return NotAFrame::not_regular;
-    const int fd = openat(dir_fd, name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    const int fd = sys::openat(dir_fd, name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0) return NotAFrame::unreadable;
     unsigned char head[16];
     ssize_t n;
-    do n = pread(fd, head, sizeof head, 0);
-    while (n < 0 && errno == EINTR);
-    close(fd);
+    n = sys::pread(fd, head, sizeof head, 0);
+    sys::close(fd);
     if (n < 0) return NotAFrame::unreadable;
     const std::span<const unsigned char> bytes(head, static_cast<std::size_t>(n));
     if (formats::detect(bytes) != formats::Format::other) return NotAFrame::no;

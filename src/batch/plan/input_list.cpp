@@ -11,6 +11,7 @@
 
 #include "batch/batch_error.hpp"
 #include "batch/plan/frame_rule.hpp"
+#include "sys/calls.hpp"
 
 namespace anglerot::batch {
 namespace {
@@ -21,12 +22,12 @@ std::string joined(const std::string& dir, const std::string& name) {
 }
 
 void add_directory(std::vector<std::string>& list, const std::string& path, bool recursive, Skipped* skipped) {
-    const int fd = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int fd = sys::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) throw BatchError(system_message("cannot list directory " + path, errno));
     DIR* dir = fdopendir(fd);
     if (dir == nullptr) {
         const int err = errno;
-        close(fd);
+        sys::close(fd);
         throw BatchError(system_message("cannot list directory " + path, err));
     }
     std::vector<std::string> names;
@@ -93,9 +94,8 @@ std::vector<std::string> read_list(int fd, char separator, const std::string& na
     std::string current;
     char buffer[65536];
     for (;;) {
-        const ssize_t n = read(fd, buffer, sizeof buffer);
+        const ssize_t n = sys::read(fd, buffer, sizeof buffer);
         if (n < 0) {
-            if (errno == EINTR) continue;
             throw BatchError(system_message("cannot read the list " + name, errno));
         }
         if (n == 0) break;

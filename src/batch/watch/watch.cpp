@@ -24,6 +24,7 @@
 #include "batch/workers/runner.hpp"
 #include "batch/workers/scratch.hpp"
 #include "batch/workers/signals.hpp"
+#include "sys/calls.hpp"
 
 namespace anglerot::batch {
 namespace {
@@ -36,11 +37,11 @@ class Inotify {
         if (inotify_add_watch(fd_, dir.c_str(), IN_CLOSE_WRITE | IN_MOVED_TO | IN_ONLYDIR | IN_DELETE_SELF |
                                                     IN_MOVE_SELF) < 0) {
             const int err = errno;
-            close(fd_);
+            sys::close(fd_);
             throw BatchError(system_message("cannot watch " + dir, err));
         }
     }
-    ~Inotify() { close(fd_); }
+    ~Inotify() { sys::close(fd_); }
     Inotify(const Inotify&) = delete;
     Inotify& operator=(const Inotify&) = delete;
     int fd() const { return fd_; }
@@ -50,8 +51,7 @@ class Inotify {
         std::vector<std::string> names;
         alignas(inotify_event) char buffer[65536];
         for (;;) {
-            const ssize_t n = read(fd_, buffer, sizeof buffer);
-            if (n < 0 && errno == EINTR) continue;
+            const ssize_t n = sys::read(fd_, buffer, sizeof buffer);
             if (n <= 0) break;
             for (ssize_t at = 0; at < n;) {
                 const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
@@ -69,7 +69,7 @@ class Inotify {
 
 struct Descriptor {
     explicit Descriptor(int fd) : fd(fd) {}
-    ~Descriptor() { close(fd); }
+    ~Descriptor() { sys::close(fd); }
     Descriptor(const Descriptor&) = delete;
     Descriptor& operator=(const Descriptor&) = delete;
     int fd;
@@ -172,7 +172,7 @@ int Watch::run() {
         add_path(pending, dir_, false, &skipped);
         say_skipped(skipped);
     }
-    const int dir_fd = open(dir_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int dir_fd = sys::open(dir_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dir_fd < 0) throw BatchError(system_message("cannot watch " + dir_, errno));
     const Descriptor dir_held(dir_fd);
     // The header once the folder is known to be watched: an error comes alone.
@@ -203,7 +203,7 @@ int Watch::run() {
             timeout = timeout < 0 ? wait_ms : std::min(timeout, wait_ms);
         }
         pollfd fds[2] = {{s_.signals.fd(), POLLIN, 0}, {inotify.fd(), POLLIN, 0}};
-        if (poll(fds, 2, timeout) < 0 && errno != EINTR)
+        if (sys::poll(fds, 2, timeout) < 0 && errno != EINTR)
             throw BatchError(system_message("cannot wait for frames", errno));
         if (fds[0].revents != 0) s_.signals.drain();
         if (fds[1].revents != 0) take_names(inotify, dir_fd, pending, queued, gone);

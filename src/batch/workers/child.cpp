@@ -10,6 +10,8 @@
 #include "batch/batch_error.hpp"
 #include "batch/workers/worker.hpp"
 #include "result/status.hpp"
+#include "sys/calls.hpp"
+#include "sys/exit.hpp"
 
 extern char** environ;
 
@@ -23,13 +25,13 @@ struct Pipe {
 
 Pipe make_pipe() {
     int fds[2];
-    if (pipe2(fds, O_CLOEXEC) != 0) throw BatchError(system_message("cannot make a pipe", errno));
+    if (sys::pipe2(fds, O_CLOEXEC) != 0) throw BatchError(system_message("cannot make a pipe", errno));
     return {fds[0], fds[1]};
 }
 
 void close_all(Pipe& p) {
-    if (p.read >= 0) close(p.read);
-    if (p.write >= 0) close(p.write);
+    if (p.read >= 0) sys::close(p.read);
+    if (p.write >= 0) sys::close(p.write);
     p = {};
 }
 
@@ -42,26 +44,26 @@ void close_all(Pipe& p) {
     sigaction(SIGPIPE, &context.signals.pipe_action, nullptr);
     sigaction(SIGXFSZ, &context.signals.file_size_action, nullptr);
     sigprocmask(SIG_SETMASK, &context.signals.mask, nullptr);
-    execve(argv[0], argv, environ);
+    sys::execve(argv[0], argv, environ);
     const int failure = errno;
     // Every other descriptor is close-on-exec; report the error to the batch.
-    ssize_t ignored = write(report, &failure, sizeof failure);
+    ssize_t ignored = sys::write(report, &failure, sizeof failure);
     (void)ignored;
-    _exit(result::status_not_started);
+    sys::leave(result::status_not_started);
 }
 
 [[noreturn]] void report_failure(int report, int failure) {
-    ssize_t ignored = write(report, &failure, sizeof failure);
+    ssize_t ignored = sys::write(report, &failure, sizeof failure);
     (void)ignored;
-    _exit(result::status_not_started);
+    sys::leave(result::status_not_started);
 }
 
 [[noreturn]] void become_worker(const ChildContext& context, const char* directory, pid_t parent, int out, int err,
                                 int report, char* const argv[]) {
     int failure = 0;
     if (prctl(PR_SET_PDEATHSIG, SIGKILL) != 0) failure = errno;
-    if (getppid() != parent) _exit(result::status_not_started);  // the batch died before the request took hold
-    if (failure == 0 && (dup2(context.null_fd, 0) < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0)) failure = errno;
+    if (getppid() != parent) sys::leave(result::status_not_started);  // the batch died before the request took hold
+    if (failure == 0 && (sys::dup2(context.null_fd, 0) < 0 || sys::dup2(out, 1) < 0 || sys::dup2(err, 2) < 0)) failure = errno;
     if (failure == 0 && chdir(directory) != 0) failure = errno;
     if (failure != 0) report_failure(report, failure);
     measure_decoded_frame(context.signals, context.pictures);
@@ -85,12 +87,12 @@ Child start_child(const ChildContext& context, const std::string& directory) {
     std::string program = context.program;
     char* argv[] = {program.data(), nullptr};
     const pid_t parent = getpid();
-    const pid_t pid = fork();
+    const pid_t pid = sys::fork();
     if (pid == 0) become_worker(context, directory.c_str(), parent, out.write, err.write, report.write, argv);
     const int fork_error = errno;
-    close(out.write);
-    close(err.write);
-    close(report.write);
+    sys::close(out.write);
+    sys::close(err.write);
+    sys::close(report.write);
     out.write = err.write = report.write = -1;
     if (pid < 0) {
         close_all(out);
@@ -102,12 +104,11 @@ Child start_child(const ChildContext& context, const std::string& directory) {
     // started; anything read from it is the errno of a child that could not.
     int failure = 0;
     ssize_t n;
-    do n = read(report.read, &failure, sizeof failure);
-    while (n < 0 && errno == EINTR);
+    n = sys::read(report.read, &failure, sizeof failure);
     close_all(report);
     if (n > 0) {
         int status = 0;
-        waitpid(pid, &status, 0);
+        sys::waitpid(pid, &status, 0);
         close_all(out);
         close_all(err);
         throw BatchError(system_message("cannot run " + context.program, failure));
@@ -119,12 +120,12 @@ Child start_child(const ChildContext& context, const std::string& directory) {
 
 pid_t start_assessor(const ChildContext& context, const std::string& directory) {
     const pid_t parent = getpid();
-    const pid_t pid = fork();
+    const pid_t pid = sys::fork();
     if (pid == 0) {
-        if (prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || getppid() != parent) _exit(result::status_not_started);
-        if (dup2(context.null_fd, 0) < 0 || dup2(context.null_fd, 1) < 0 || dup2(context.null_fd, 2) < 0 ||
+        if (prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || getppid() != parent) sys::leave(result::status_not_started);
+        if (sys::dup2(context.null_fd, 0) < 0 || sys::dup2(context.null_fd, 1) < 0 || sys::dup2(context.null_fd, 2) < 0 ||
             chdir(directory.c_str()) != 0)
-            _exit(result::status_not_started);
+            sys::leave(result::status_not_started);
         close_range(3, ~0U, 0);
         sigprocmask(SIG_SETMASK, &context.signals.mask, nullptr);
         assess_measured_frame(context.pictures);
@@ -136,8 +137,7 @@ pid_t start_assessor(const ChildContext& context, const std::string& directory) 
 void kill_and_reap(pid_t pid) noexcept {
     kill(pid, SIGKILL);
     int status = 0;
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
+    sys::waitpid(pid, &status, 0);
 }
 
 }  // namespace anglerot::batch

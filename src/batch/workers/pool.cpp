@@ -13,6 +13,8 @@
 #include "batch/batch_error.hpp"
 #include "batch/workers/pool_worker.hpp"
 #include "result/status.hpp"
+#include "sys/calls.hpp"
+#include "sys/exit.hpp"
 
 namespace anglerot::batch {
 namespace {
@@ -21,24 +23,24 @@ struct Pipe {
     int read = -1;
     int write = -1;
     ~Pipe() {
-        if (read >= 0) close(read);
-        if (write >= 0) close(write);
+        if (read >= 0) sys::close(read);
+        if (write >= 0) sys::close(write);
     }
 };
 
 void make_pipe(Pipe& p) {
     int fds[2];
-    if (pipe2(fds, O_CLOEXEC) != 0) throw BatchError(system_message("cannot make a pipe", errno));
+    if (sys::pipe2(fds, O_CLOEXEC) != 0) throw BatchError(system_message("cannot make a pipe", errno));
     p.read = fds[0];
     p.write = fds[1];
 }
 
 // Between fork and the loop: the batch runs one thread, so nothing is held.
 [[noreturn]] void become_pool_worker(const ChildContext& context, pid_t parent, int control) {
-    if (prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || getppid() != parent) _exit(result::status_not_started);
-    if (dup2(context.null_fd, 0) < 0 || dup2(context.null_fd, 1) < 0 || dup2(context.null_fd, 2) < 0 ||
-        dup2(control, worker_control_fd) < 0)
-        _exit(result::status_not_started);
+    if (prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || getppid() != parent) sys::leave(result::status_not_started);
+    if (sys::dup2(context.null_fd, 0) < 0 || sys::dup2(context.null_fd, 1) < 0 || sys::dup2(context.null_fd, 2) < 0 ||
+        sys::dup2(control, worker_control_fd) < 0)
+        sys::leave(result::status_not_started);
     // The batch's own descriptors (other workers' sockets, frames' pipes) go.
     close_range(worker_control_fd + 1, ~0U, 0);
     serve_frames(context);
@@ -60,12 +62,12 @@ void Pool::start(PoolWorker& worker) {
     if (socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, ends) != 0)
         throw BatchError(system_message("cannot make a socket", errno));
     const pid_t parent = getpid();
-    const pid_t pid = fork();
+    const pid_t pid = sys::fork();
     if (pid == 0) become_pool_worker(context_, parent, ends[1]);
     const int fork_error = errno;
-    close(ends[1]);
+    sys::close(ends[1]);
     if (pid < 0) {
-        close(ends[0]);
+        sys::close(ends[0]);
         throw BatchError(system_message("cannot start a worker", fork_error));
     }
     fcntl(ends[0], F_SETFL, O_NONBLOCK);
@@ -94,8 +96,7 @@ bool Pool::hand_over(PoolWorker& worker, const std::string& directory, Child& ch
     const int pair[2] = {out.write, err.write};
     std::memcpy(CMSG_DATA(fds), pair, sizeof pair);
     ssize_t n;
-    do n = sendmsg(worker.control, &header, MSG_NOSIGNAL);
-    while (n < 0 && errno == EINTR);
+    n = sys::sendmsg(worker.control, &header, MSG_NOSIGNAL);
     if (n != static_cast<ssize_t>(bytes.size())) return false;
     fcntl(out.read, F_SETFL, O_NONBLOCK);
     fcntl(err.read, F_SETFL, O_NONBLOCK);
@@ -123,9 +124,10 @@ FrameNews Pool::read(PoolWorker& worker) {
     FrameNews news;
     char buffer[longest_message_text + 16];
     while (worker.control >= 0 && !worker.hung_up) {
-        const ssize_t n = recv(worker.control, buffer, sizeof buffer, 0);
-        if (n < 0 && errno == EINTR) continue;
+        const ssize_t n = sys::recv(worker.control, buffer, sizeof buffer, 0);
         if (n < 0 && errno == EAGAIN) break;
+        if (n < 0 && errno != ECONNRESET && errno != EPIPE)
+            throw BatchError(system_message("cannot hear from a worker", errno));
         if (n <= 0) {
             news.hung_up = worker.hung_up = true;
             break;
@@ -145,7 +147,7 @@ FrameNews Pool::read(PoolWorker& worker) {
 }
 
 void Pool::forget(PoolWorker& worker) noexcept {
-    if (worker.control >= 0) close(worker.control);
+    if (worker.control >= 0) sys::close(worker.control);
     worker = PoolWorker{};
 }
 
@@ -155,8 +157,7 @@ std::size_t Pool::reap_idle() noexcept {
         if (worker.pid < 0 || worker.busy) continue;
         int status = 0;
         pid_t got;
-        do got = waitpid(worker.pid, &status, WNOHANG);
-        while (got < 0 && errno == EINTR);
+        got = sys::waitpid(worker.pid, &status, WNOHANG);
         if (got == worker.pid) {
             forget(worker);
             ++reaped;

@@ -11,6 +11,8 @@
 #include "batch/workers/worker_message.hpp"
 #include "frame/failure.hpp"
 #include "result/status.hpp"
+#include "sys/calls.hpp"
+#include "sys/exit.hpp"
 
 namespace anglerot::batch {
 namespace {
@@ -32,12 +34,11 @@ bool receive(Request& request) {
     header.msg_control = control;
     header.msg_controllen = sizeof control;
     ssize_t n;
-    do n = recvmsg(worker_control_fd, &header, MSG_CMSG_CLOEXEC);
-    while (n < 0 && errno == EINTR);
+    n = sys::recvmsg(worker_control_fd, &header, MSG_CMSG_CLOEXEC);
     if (n == 0) return false;
     // Anything else is no request of this batch's: not a row to fake.
     const cmsghdr* fds = n > 0 ? CMSG_FIRSTHDR(&header) : nullptr;
-    if (fds == nullptr || fds->cmsg_type != SCM_RIGHTS || fds->cmsg_len != CMSG_LEN(2 * sizeof(int))) _exit(result::status_not_started);
+    if (fds == nullptr || fds->cmsg_type != SCM_RIGHTS || fds->cmsg_len != CMSG_LEN(2 * sizeof(int))) sys::leave(result::status_not_started);
     int pair[2];
     std::memcpy(pair, CMSG_DATA(fds), sizeof pair);
     request.out = pair[0];
@@ -45,7 +46,7 @@ bool receive(Request& request) {
     MessageReader reader;
     reader.feed(std::string_view(buffer, static_cast<std::size_t>(n)));
     const auto message = reader.next();
-    if (!message || message->kind != MessageKind::request) _exit(result::status_not_started);
+    if (!message || message->kind != MessageKind::request) sys::leave(result::status_not_started);
     request.directory = message->text;
     return true;
 }
@@ -53,16 +54,15 @@ bool receive(Request& request) {
 void tell(const WorkerMessage& message) {
     const std::string bytes = encode_message(message);
     ssize_t n;
-    do n = send(worker_control_fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
-    while (n < 0 && errno == EINTR);
-    if (n != static_cast<ssize_t>(bytes.size())) _exit(result::status_not_started);  // the batch has gone
+    n = sys::send(worker_control_fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+    if (n != static_cast<ssize_t>(bytes.size())) sys::leave(result::status_not_started);  // the batch has gone
 }
 
 // One frame, from the request to the program's normal stop.
 void measure(const Request& request, KeptMemory& kept, bool pictures) {
-    if (dup2(request.out, 1) < 0 || dup2(request.err, 2) < 0 || chdir(request.directory.c_str()) != 0) _exit(result::status_not_started);
-    close(request.out);
-    close(request.err);
+    if (sys::dup2(request.out, 1) < 0 || sys::dup2(request.err, 2) < 0 || chdir(request.directory.c_str()) != 0) sys::leave(result::status_not_started);
+    sys::close(request.out);
+    sys::close(request.err);
     measure_frame(
         kept, pictures,
         [](const Fingerprint& fingerprint) {
@@ -82,12 +82,12 @@ void serve_frames(const ChildContext& context) {
         measure(request, kept, context.pictures);
         frame::reset_for_next_run();
         // The frame's output ends here: the batch sees both pipes close.
-        if (dup2(0, 1) < 0 || dup2(0, 2) < 0 || chdir("/") != 0) _exit(result::status_not_started);
+        if (sys::dup2(0, 1) < 0 || sys::dup2(0, 2) < 0 || chdir("/") != 0) sys::leave(result::status_not_started);
         tell({MessageKind::done, {}});
         // While the batch takes the row and sends the next frame.
         kept.clear();
     }
-    _exit(0);
+    sys::leave(0);
 }
 
 }  // namespace anglerot::batch

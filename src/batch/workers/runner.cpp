@@ -19,6 +19,7 @@
 #include "batch/workers/scratch.hpp"
 #include "batch/workers/signals.hpp"
 #include "report/angle_records.hpp"
+#include "sys/calls.hpp"
 
 namespace anglerot::batch {
 
@@ -50,8 +51,8 @@ Runner::~Runner() {
     pool_.reset();
     for (auto& job : running_) {
         if (!job->ended && !job->worker) kill_and_reap(job->child.pid);
-        if (job->child.out_fd >= 0) close(job->child.out_fd);
-        if (job->child.err_fd >= 0) close(job->child.err_fd);
+        if (job->child.out_fd >= 0) sys::close(job->child.out_fd);
+        if (job->child.err_fd >= 0) sys::close(job->child.err_fd);
         if (!job->directory.empty()) scratch_.discard(job->directory);
     }
 }
@@ -86,8 +87,7 @@ void Runner::reap() {
         if (job->ended) continue;
         int status = 0;
         pid_t got;
-        do got = waitpid(job->child.pid, &status, WNOHANG);
-        while (got < 0 && errno == EINTR);
+        got = sys::waitpid(job->child.pid, &status, WNOHANG);
         if (got != job->child.pid) continue;
         if (job->worker) {
             // What it said before it died counts: its fingerprint, or even
@@ -117,11 +117,13 @@ void Runner::hear_worker(Job& job) {
 void Runner::read_from(Job& job, int& fd, bool is_error) {
     char buffer[65536];
     for (;;) {
-        const ssize_t n = read(fd, buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR) continue;
+        const ssize_t n = sys::read(fd, buffer, sizeof buffer);
         if (n < 0 && errno == EAGAIN) return;
+        // The frame's output lost on the way is the batch's failure, not a row.
+        if (n < 0 && errno != EPIPE && errno != ECONNRESET)
+            throw BatchError(system_message("cannot read a worker's output", errno));
         if (n <= 0) {  // end of output (or a broken pipe, which ends it too)
-            close(fd);
+            sys::close(fd);
             fd = -1;
             return;
         }
@@ -211,7 +213,7 @@ bool Runner::wait(std::vector<pollfd>& fds, std::vector<std::pair<Job*, Source>>
             owners.emplace_back(job.get(), Source::worker);
         }
     }
-    if (poll(fds.data(), fds.size(), progress_.wait_ms()) < 0) {
+    if (sys::poll(fds.data(), fds.size(), progress_.wait_ms()) < 0) {
         if (errno == EINTR) return false;
         throw BatchError(system_message("cannot wait for the children", errno));
     }

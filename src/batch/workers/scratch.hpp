@@ -58,7 +58,7 @@ class ScratchArea {
 
   private:
     // At most the first line (and a few kilobytes) of a file in the area.
-    std::string read_first_line(const std::string& path) const;
+    std::string read_first_line(const std::string& path, bool must_read = false) const;
     std::string path_;
     int fd_ = -1;
     unsigned long next_ = 0;

@@ -6,6 +6,7 @@
 #include <cerrno>
 
 #include "batch/batch_error.hpp"
+#include "sys/calls.hpp"
 
 namespace anglerot::batch {
 namespace {
@@ -45,14 +46,13 @@ SignalWatch::SignalWatch() {
 
 // The signals stay blocked: a stop signal still pending must not end the
 // process before it has cleaned up and chosen its exit status.
-SignalWatch::~SignalWatch() { close(fd_); }
+SignalWatch::~SignalWatch() { sys::close(fd_); }
 
 bool SignalWatch::drain() {
     bool child_ended = false;
     signalfd_siginfo info[16];
     for (;;) {
-        const ssize_t n = read(fd_, info, sizeof info);
-        if (n < 0 && errno == EINTR) continue;
+        const ssize_t n = sys::read(fd_, info, sizeof info);
         if (n <= 0) break;
         for (std::size_t i = 0; i < static_cast<std::size_t>(n) / sizeof info[0]; ++i) {
             const int sig = static_cast<int>(info[i].ssi_signo);

@@ -30,6 +30,8 @@
 #include "report/pictures.hpp"
 #include "result/status.hpp"
 #include "trust/assess.hpp"
+#include "sys/calls.hpp"
+#include "sys/exit.hpp"
 
 namespace anglerot::batch {
 namespace {
@@ -40,17 +42,17 @@ using namespace anglerot;
 [[noreturn]] void refuse(formats::Format format, std::string_view why) {
     const std::string line = "Frame not read (" + std::string(formats::format_name(format)) + "): " +
                              std::string(why) + "\n";
-    ssize_t ignored = write(2, line.data(), line.size());
+    ssize_t ignored = sys::write(2, line.data(), line.size());
     (void)ignored;
-    _exit(result::status_refused_frame);
+    sys::leave(result::status_refused_frame);
 }
 
 bool write_new_file(const char* name, const std::string& text) {
-    const int fd = open(name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    const int fd = sys::open(name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0) return false;
     int error = 0;
     const bool whole = frame::write_all(fd, text.data(), text.size(), error) == text.size();
-    return close(fd) == 0 && whole;
+    return sys::close(fd) == 0 && whole;
 }
 
 // Best effort: a row without its assessment keeps the program's columns,
@@ -92,7 +94,7 @@ struct Mapping {
     void* bytes = MAP_FAILED;
     std::size_t size = 0;
     ~Mapping() {
-        if (bytes != MAP_FAILED) munmap(bytes, size);
+        if (bytes != MAP_FAILED) sys::munmap(bytes, size);
     }
 };
 
@@ -130,13 +132,13 @@ void measure_decoded(formats::Format format, int fd, KeptMemory& kept, bool pict
         if (fstat(fd, &st) != 0) refuse(format, std::strerror(errno));
         mapping.size = static_cast<std::size_t>(st.st_size);
         // All pages at once: one fault per page costs more than the decoding.
-        mapping.bytes = mmap(nullptr, mapping.size, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
+        mapping.bytes = sys::mmap(nullptr, mapping.size, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
         if (mapping.bytes == MAP_FAILED)
             refuse(format, std::string("cannot be mapped: ") + std::strerror(errno));
         sink(fingerprint_of(image_file_name));
         bytes = {static_cast<const unsigned char*>(mapping.bytes), mapping.size};
     }
-    close(fd);
+    sys::close(fd);
     run::RunParts parts = worker_run(kept, pictures, end);
     parts.load = [&](image::Raster& source) {
         const formats::FrameRead read = formats::read_frame(bytes, source);
@@ -205,7 +207,7 @@ void measure_frame(KeptMemory& kept, bool pictures, const FingerprintSink& sink,
     if (fd >= 0) {
         whole = read_with_fingerprint(fd, kept.file);
         sink(whole ? whole->fingerprint() : fingerprint_of(image_file_name));
-        close(fd);
+        sys::close(fd);
     }
     if (whole) file.serve_at_open(whole->data(), whole->size());
     run::RunParts parts = worker_run(kept, pictures, end);
@@ -224,7 +226,7 @@ void measure_decoded_frame(const InheritedSignals& signals, bool pictures) {
     int fd = -1;
     const formats::Format format = detect_frame(fd);
     if (format == formats::Format::other) {
-        if (fd >= 0) close(fd);
+        if (fd >= 0) sys::close(fd);
         return;
     }
     take_program_signals(signals);
@@ -240,14 +242,14 @@ void assess_measured_frame(bool pictures) {
         image::Raster source;
         image::Raster strip(image::Raster::Layout::strip);
         image::Raster rotated(image::Raster::Layout::strip);
-        if (!source.reserved() || !strip.reserved() || !rotated.reserved()) _exit(0);
+        if (!source.reserved() || !strip.reserved() || !rotated.reserved()) sys::leave(0);
         const formats::AnyRead read = formats::read_image_file(image_file_name, source);
         if (read.ok())
             leave_assessment(source, strip, rotated, read.width, read.height,
                              run::trace_search(source, read.width, read.height, strip, rotated), pictures);
     } catch (...) {
     }
-    _exit(0);
+    sys::leave(0);
 }
 
 }  // namespace anglerot::batch

@@ -1,0 +1,283 @@
+"""The runs the fault sweep repeats: each sets up a fresh folder, names the
+command, and judges a faulted run against the straight one."""
+import csv
+import io
+import os
+import re
+import shutil
+import signal
+import subprocess
+import time
+from pathlib import Path
+
+SOURCE = Path(__file__).resolve().parents[2]
+SANITIZER_MARKS = ("AddressSanitizer", "LeakSanitizer", "runtime error:", "UndefinedBehaviorSanitizer")
+
+
+class Run:
+    """What one run left: status (negative: killed by that signal, None:
+    hung), its output and the files of its folder."""
+
+    def __init__(self, status, stdout, stderr, files, scratch_left):
+        self.status, self.stdout, self.stderr = status, stdout, stderr
+        self.files, self.scratch_left = files, scratch_left
+
+
+def snapshot(folder):
+    return {p.relative_to(folder).as_posix(): p.read_bytes() for p in sorted(folder.rglob("*")) if p.is_file()}
+
+
+def execute(argv, folder, env, timeout, stdin=subprocess.DEVNULL, during=None):
+    tmp = folder.parent / (folder.name + ".tmp")
+    tmp.mkdir()
+    env = dict(env, TMPDIR=str(tmp))
+    try:
+        process = subprocess.Popen(argv, cwd=folder, env=env, stdin=stdin, stdout=subprocess.PIPE,
+                                   stderr=subprocess.PIPE, start_new_session=True)
+        if during is not None:
+            during(process)
+        try:
+            out, err = process.communicate(timeout=timeout)
+            status = process.returncode
+        except subprocess.TimeoutExpired:
+            os.killpg(process.pid, signal.SIGKILL)
+            out, err = process.communicate()
+            status = None
+        left = sorted(p.name for p in tmp.iterdir())
+    finally:
+        shutil.rmtree(tmp, ignore_errors=True)
+    return Run(status, out, err.decode(errors="replace"), snapshot(folder), left)
+
+
+def common_problems(run, straight_files, before_files):
+    """What no run may ever leave, whatever failed."""
+    if run.status is None:
+        return "hang"
+    if run.status < 0:
+        return "crash (signal %d)" % -run.status
+    if any(mark in run.stderr for mark in SANITIZER_MARKS):
+        return "sanitizer report"
+    if run.scratch_left:
+        return "left in TMPDIR: " + " ".join(run.scratch_left)
+    stray = set(run.files) - set(straight_files) - set(before_files)
+    if stray:
+        return "left behind: " + " ".join(sorted(stray))
+    return None
+
+
+def names_the_error(text, error_text):
+    return error_text in text or "Memory allocation failed" in text or "out of memory" in text.lower()
+
+
+class ProgramCase:
+    """One end-to-end case of the program: rotain.pgm and rota.in as the
+    case gives them."""
+
+    kind = "program"
+
+    def __init__(self, build, case_dir):
+        self.program = str(build / "anglerot")
+        self.case_dir = case_dir
+        self.name = "anglerot " + case_dir.name
+
+    def setup(self, folder):
+        for source, target in (("rotain.pgm", "rotain.pgm"), ("rota.in.before", "rota.in")):
+            if (self.case_dir / source).exists():
+                shutil.copy(self.case_dir / source, folder / target)
+
+    def run(self, folder, env, timeout):
+        return execute([self.program], folder, env, timeout)
+
+    def judge(self, run, straight, before, error_text):
+        problem = common_problems(run, straight.files, before)
+        if problem:
+            return problem
+        if (run.status, run.stdout, run.stderr, run.files) == (straight.status, straight.stdout, straight.stderr,
+                                                               straight.files):
+            return "same"
+        if (run.status, run.files) == (straight.status, straight.files) and \
+                straight.stdout.startswith(run.stdout) and subsequence(run.stderr, straight.stderr):
+            # The refused write was the stop's own: a diagnostic line, or the
+            # output it writes out last. Nothing is left to tell it by.
+            return "failed, the stop's own write refused"
+        rota = run.files.get("rota.in")
+        if rota not in (before.get("rota.in"), straight.files.get("rota.in")):
+            # The fatal stop writes out what is held, as the program's stop
+            # always does, but only a complete record is cut after.
+            written = straight.files.get("rota.in")
+            if not (written and rota.startswith(written) and "line 128 " in run.stderr):
+                return "rota.in half written"
+        if run.status in (1, 2) and names_the_error(run.stderr, error_text):
+            return "failed"
+        # The diagnostic itself was the refused write: nothing can carry it.
+        if run.status == 2 and run.stderr == "":
+            return "failed, its diagnostic refused"
+        return "wrong: status %s, stderr %r" % (run.status, run.stderr[-300:])
+
+
+def subsequence(got, want):
+    rest = iter(want.splitlines(True))
+    return all(line in rest for line in got.splitlines(True))
+
+
+# Columns that name where and when the frames were made, not what they gave.
+PLACE_COLUMNS = ("canonical_path", "mtime")
+
+
+def csv_rows(data):
+    """The rows without the columns of PLACE_COLUMNS (each run makes its
+    frames afresh in a folder of its own)."""
+    if data is None:
+        return None
+    rows = list(csv.reader(io.StringIO(data.decode(errors="replace"), newline="")))
+    if not rows:
+        return []
+    keep = [i for i, name in enumerate(rows[0]) if name not in PLACE_COLUMNS]
+    return [tuple(r[i] for i in keep if i < len(r)) for r in rows]
+
+
+# A row may go without its fingerprint (best effort: the next run measures
+# that frame again); everything else must be the straight run's.
+FINGERPRINT_COLUMNS = ("size", "content_hash")
+
+
+def rows_match(got, want):
+    if got is None or want is None or len(got) != len(want) or not got:
+        return got == want
+    optional = [i for i, name in enumerate(want[0]) if name in FINGERPRINT_COLUMNS]
+    for g, w in zip(sorted(got), sorted(want)):
+        if len(g) != len(w) or any(a != b and not (i in optional and a == "") for i, (a, b) in enumerate(zip(g, w))):
+            return False
+    return True
+
+
+def same_rows(a, b):
+    return a is not None and b is not None and sorted(a) == sorted(b)
+
+
+class BatchCase:
+    """anglerot-batch on three small frames, with --report; `resume` starts
+    from a CSV holding the first row, `watch` watches the frames' folder and
+    is stopped by SIGTERM once its rows are in."""
+
+    kind = "batch"
+
+    def __init__(self, build, variant, plain=None):
+        self.build, self.variant, self.plain = build, variant, plain
+        self.name = "anglerot-batch " + variant
+        self.batch = str(build / "anglerot-batch")
+        self.first_row = None
+
+    def setup(self, folder):
+        frames = folder / "frames"
+        frames.mkdir()
+        for i, tilt in enumerate(("1.2", "-0.7", "2.5")):
+            with open(frames / ("f%d.pgm" % i), "wb") as f:
+                subprocess.run([str(self.build / "make_example"), "40", "300", tilt, str(i + 3)], stdout=f, check=True)
+        if self.variant == "resume":
+            (folder / "out.csv").write_bytes(self.plain.first_row)
+
+    def argv(self, retry=False):
+        if self.variant == "watch":
+            return [self.batch, "-j", "2", "-o", "out.csv", "--report", "report.html", "--watch", "frames"]
+        argv = [self.batch, "-j", "2", "-o", "out.csv", "--report", "report.html"]
+        if retry:
+            argv.append("--retry-failed")
+        return argv + ["frames/f0.pgm", "frames/f1.pgm", "frames/f2.pgm"]
+
+    def run(self, folder, env, timeout):
+        if self.variant != "watch":
+            return execute(self.argv(), folder, env, timeout)
+
+        def stop_when_done(process):
+            deadline = time.monotonic() + timeout / 2
+            while time.monotonic() < deadline and process.poll() is None:
+                rows = csv_rows((folder / "out.csv").read_bytes()) if (folder / "out.csv").exists() else []
+                if rows and len(rows) >= 4:
+                    break
+                time.sleep(0.05)
+            if process.poll() is None:
+                process.send_signal(signal.SIGTERM)
+
+        return execute(self.argv(), folder, env, timeout, during=stop_when_done)
+
+    def learn(self, straight):
+        """The straight run's first two lines become the resumed case's start."""
+        if self.variant == "plain" and "out.csv" in straight.files:
+            lines = straight.files["out.csv"].split(b"\r\n")
+            self.first_row = b"\r\n".join(lines[:2]) + b"\r\n"
+
+    def judge(self, run, straight, before, error_text, folder=None, env=None, timeout=60):
+        problem = common_problems(run, straight.files, before)
+        if problem:
+            return problem
+        out = run.files.get("out.csv")
+        if out is not None and out != before.get("out.csv") and not out.endswith(b"\r\n"):
+            return "CSV half written"
+        if out == b"" and before.get("out.csv") is None:
+            return "empty CSV left"
+        report = run.files.get("report.html")
+        if report is not None and report != before.get("report.html") and b"</html>" not in report[-64:]:
+            return "report half written"
+        rows_kept = rows_match(csv_rows(out), csv_rows(straight.files.get("out.csv")))
+        if run.status == straight.status and rows_kept and run.stderr == straight.stderr:
+            verdict = "same"
+        elif run.status == straight.status and rows_kept and names_the_error(run.stderr, error_text):
+            verdict = "report refused, rows kept"
+        elif run.status == 2 and names_the_error(run.stderr, error_text):
+            verdict = "failed"
+        elif run.status == 1 and self._rows_failed_by(out, error_text):
+            # Only the frame's own read may fail its row: rota.in and the
+            # output in a worker's scratch folder are the batch's files.
+            if any(re.search(r"At line 12[789] of file anglerot", ",".join(r)) for r in csv_rows(out)[1:]):
+                return "wrong: the batch's scratch file failed as if the frame had"
+            verdict = "frame failed"
+        elif run.status == 2 and run.stderr == "":
+            verdict = "failed, its diagnostic refused"
+        else:
+            return "wrong: status %s, stderr %r" % (run.status, run.stderr[-300:])
+        if self.variant != "watch" and folder is not None:
+            again = execute(self.argv(retry=True), folder, env, timeout)
+            if again.status != 0 or not same_rows(csv_rows(again.files.get("out.csv")),
+                                                  csv_rows(straight.files.get("out.csv"))):
+                return "resumed batch differs: status %s, %s" % (again.status, again.stderr[-200:])
+        return verdict
+
+    @staticmethod
+    def _rows_failed_by(out, error_text):
+        rows = csv_rows(out) or []
+        return any(r[1] != "0" and error_text in ",".join(r) for r in rows[1:])
+
+
+class ModuleCase:
+    """The library (a small C++ program over its public calls) or the Python
+    module measuring a grey map, a workspace's file and a list in threads."""
+
+    def __init__(self, build, kind, env):
+        self.kind, self.build, self.extra_env = kind, build, env
+        self.name = "library" if kind == "library" else "python module"
+
+    def setup(self, folder):
+        shutil.copy(SOURCE / "examples" / "rotain.pgm", folder / "a.pgm")
+        shutil.copy(SOURCE / "examples" / "rotain.pgm", folder / "b.pgm")
+
+    def run(self, folder, env, timeout):
+        env = dict(env, **self.extra_env)
+        if self.kind == "library":
+            return execute([str(self.build / "tests" / "library_faults"), "a.pgm", "b.pgm"], folder, env, timeout)
+        return execute(["/usr/bin/python3", str(Path(__file__).with_name("module_calls.py")), "a.pgm", "b.pgm"],
+                       folder, env, timeout)
+
+    def judge(self, run, straight, before, error_text):
+        problem = common_problems(run, straight.files, before)
+        if problem:
+            return problem
+        if run.status != 0:
+            return "wrong: status %s, stderr %r" % (run.status, run.stderr[-300:])
+        if run.stdout == straight.stdout:
+            return "same"
+        # Each call prints its status and diagnostic: a failed one names why.
+        for got, want in zip(run.stdout.decode().splitlines(), straight.stdout.decode().splitlines()):
+            if got != want and not names_the_error(got, error_text) and "skipped: nothing read" not in got:
+                return "wrong: %r instead of %r" % (got, want)
+        return "failed"
