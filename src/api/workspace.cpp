@@ -2,7 +2,6 @@
 #include "api/workspace.hpp"
 
 #include <algorithm>
-#include <cstring>
 
 namespace anglerot {
 
@@ -17,12 +16,7 @@ void Workspace::Parts::written(std::int32_t width, std::int32_t height) {
 }
 
 void Workspace::Parts::tidy() {
-    if (written_width_ == image::capacity) {
-        source.zero_rows(written_height_);
-    } else {
-        for (int y = 1; y <= written_height_; ++y)
-            std::memset(source.row(y).data(), 0, static_cast<std::size_t>(written_width_) * sizeof(std::int32_t));
-    }
+    source.zero_box(1, written_height_, 1, written_width_);
     written_width_ = written_height_ = 0;
     if (strips_used) {
         strip.zero_rows(image::capacity);

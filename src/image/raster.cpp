@@ -62,4 +62,14 @@ void Raster::zero_rows(int rows) {
     std::memset(cells_, 0, static_cast<std::size_t>(std::min(rows, capacity)) * stride_ * sizeof(std::int32_t));
 }
 
+void Raster::zero_box(int top, int bottom, int left, int right) {
+    if (cells_ == nullptr || top > bottom || left > right) return;
+    const std::size_t cells = static_cast<std::size_t>(right - left + 1);
+    if (left == 1 && cells == stride_) {
+        std::memset(row(top).data(), 0, static_cast<std::size_t>(bottom - top + 1) * stride_ * sizeof(std::int32_t));
+        return;
+    }
+    for (int y = top; y <= bottom; ++y) std::memset(row(y).data() + (left - 1), 0, cells * sizeof(std::int32_t));
+}
+
 }  // namespace anglerot::image

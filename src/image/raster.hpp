@@ -61,6 +61,9 @@ public:
     // Rows 1..rows back to zeros, by writing them: cheaper than clear() when
     // the pages are in use again at once.
     void zero_rows(int rows);
+    // Columns left..right of rows top..bottom back to zeros, whole rows in
+    // one write when the columns span them; nothing when the box is empty.
+    void zero_box(int top, int bottom, int left, int right);
 
 private:
     Raster(const std::int32_t* cells, std::size_t stride)

@@ -165,23 +165,11 @@ void KeptMemory::clear() {
 }
 
 void KeptMemory::zero_outside(std::int32_t width, std::int32_t height) {
-    if (rasters && dirty_width > width) {
-        // Right of the new frame, in the rows it shares with the old one.
-        const auto cells = static_cast<std::size_t>(dirty_width - width);
-        for (std::int32_t y = 1; y <= std::min(height, dirty_height); ++y)
-            std::memset(rasters->source.row(y).data() + width, 0, cells * sizeof(std::int32_t));
-    }
-    if (rasters && dirty_height > height) {
-        // Below it: whole rows at once when the old frame filled them.
-        image::Raster& source = rasters->source;
-        const std::int32_t first = std::max(height, 0) + 1;
-        if (dirty_width == image::capacity) {
-            std::memset(source.row(first).data(), 0,
-                        static_cast<std::size_t>(dirty_height - first + 1) * source.stride() * sizeof(std::int32_t));
-        } else {
-            for (std::int32_t y = first; y <= dirty_height; ++y)
-                std::memset(source.row(y).data(), 0, static_cast<std::size_t>(dirty_width) * sizeof(std::int32_t));
-        }
+    if (rasters) {
+        // Right of the new frame, in the rows it shares with the old one;
+        // then below it.
+        rasters->source.zero_box(1, std::min(height, dirty_height), std::max(width, 0) + 1, dirty_width);
+        rasters->source.zero_box(std::max(height, 0) + 1, dirty_height, 1, dirty_width);
     }
     dirty_width = dirty_height = 0;
     source_waits = false;
