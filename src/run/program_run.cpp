@@ -29,7 +29,7 @@ void write_out_for_next_frame() {
 
 void search_and_end(Rasters& r, image::ImageSize size, const RunParts& parts) {
     if (parts.traced)
-        parts.traced(r, size, search_and_trace(r.source, size.width, size.height, r.strip, r.rotated));
+        parts.traced(r, size, search_and_trace(r.source, size.width, size.height, r.strip, r.rotated, parts.result));
     else
         search(r.source, size.width, size.height, r.strip, r.rotated);
     if (parts.end == RunEnd::exit) frame::normal_stop();

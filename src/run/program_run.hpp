@@ -49,6 +49,8 @@ struct RunParts {
     // search keeps its trace, without it the search is the program's alone.
     std::function<void(Rasters&, image::ImageSize, const SearchTrace&)> traced;
     RunEnd end = RunEnd::exit;
+    // With `traced` only: whether the angle also goes to rota.in.
+    ResultFile result = ResultFile::write;
 };
 
 // The program's run: its set-up, the rasters, the loading, the search with

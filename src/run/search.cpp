@@ -90,10 +90,11 @@ namespace {
 
 // The search with the program's records, then its result file or its stop.
 SearchOutcome search_and_end(const image::Raster& source, std::int32_t width, std::int32_t height,
-                             image::Raster& strip, image::Raster& rotated, RunSteps& steps) {
+                             image::Raster& strip, image::Raster& rotated, RunSteps& steps,
+                             ResultFile result = ResultFile::write) {
     const SearchOutcome outcome = search_sequence(source, width, height, strip, rotated, steps);
     if (outcome.end != SearchEnd::result) frame::unmeasurable_input(end_text(outcome.end));
-    text::write_result_file(outcome.degrees);
+    if (result == ResultFile::write) text::write_result_file(outcome.degrees);
     return outcome;
 }
 
@@ -106,7 +107,7 @@ void search(const image::Raster& source, std::int32_t width, std::int32_t height
 }
 
 SearchTrace search_and_trace(const image::Raster& source, std::int32_t width, std::int32_t height,
-                             image::Raster& strip, image::Raster& rotated) {
+                             image::Raster& strip, image::Raster& rotated, ResultFile result) {
     SearchTrace trace;
     // Taken before the first record, so that no push inside the search can be refused.
     try {
@@ -116,7 +117,7 @@ SearchTrace search_and_trace(const image::Raster& source, std::int32_t width, st
     }
     RunSteps steps;
     steps.turns = &trace.turns;
-    trace.outcome = search_and_end(source, width, height, strip, rotated, steps);
+    trace.outcome = search_and_end(source, width, height, strip, rotated, steps, result);
     return trace;
 }
 

@@ -159,22 +159,6 @@ std::optional<ReadFrame> read_with_fingerprint(int fd, image::FileMemory& spare)
     return frame;
 }
 
-std::string fingerprint_line(const Fingerprint& fingerprint) {
-    return fingerprint.size + " " + fingerprint.mtime + " " + fingerprint.content_hash + "\n";
-}
-
-std::optional<Fingerprint> parse_fingerprint_line(const std::string& line) {
-    const std::size_t first = line.find(' ');
-    const std::size_t second = first == std::string::npos ? first : line.find(' ', first + 1);
-    if (second == std::string::npos || line.back() != '\n') return std::nullopt;
-    Fingerprint parsed{line.substr(0, first), line.substr(first + 1, second - first - 1),
-                       line.substr(second + 1, line.size() - second - 2)};
-    if (parsed.size.empty() || parsed.mtime.empty() || parsed.content_hash.rfind("xxh3:", 0) != 0 ||
-        parsed.content_hash.find(' ') != std::string::npos)
-        return std::nullopt;
-    return parsed;
-}
-
 std::string canonical_path(const std::string& path, const std::string& cwd) {
     char resolved[PATH_MAX];
     if (realpath(path.c_str(), resolved) != nullptr) return resolved;

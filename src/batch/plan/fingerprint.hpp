@@ -61,11 +61,6 @@ std::optional<ReadFrame> read_with_fingerprint(int fd);
 // fresh memory otherwise; `spare` keeps the memory when nothing is returned.
 std::optional<ReadFrame> read_with_fingerprint(int fd, image::FileMemory& spare);
 
-// The fingerprint as one line of text, and back; nothing for a line that is
-// not one.
-std::string fingerprint_line(const Fingerprint& fingerprint);
-std::optional<Fingerprint> parse_fingerprint_line(const std::string& line);
-
 // Keeps the first of the entries that are the same frame; `canonical` is
 // filled with the identity of each kept entry.
 void drop_same_frames(std::vector<std::string>& list, std::vector<std::string>& canonical, const std::string& cwd);

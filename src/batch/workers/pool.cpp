@@ -61,6 +61,10 @@ void Pool::start(PoolWorker& worker) {
     int ends[2];
     if (socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, ends) != 0)
         throw BatchError(system_message("cannot make a socket", errno));
+    // Room for the longest result in one message; a smaller default only
+    // refuses the longest traces, so a refusal here is no failure.
+    const int room = 2 * static_cast<int>(longest_message_text);
+    setsockopt(ends[1], SOL_SOCKET, SO_SNDBUF, &room, sizeof room);
     const pid_t parent = getpid();
     const pid_t pid = sys::fork();
     if (pid == 0) become_pool_worker(context_, parent, ends[1]);
@@ -134,11 +138,14 @@ FrameNews Pool::read(PoolWorker& worker) {
         }
         worker.reader.feed(std::string_view(buffer, static_cast<std::size_t>(n)));
         while (const auto message = worker.reader.next()) {
-            if (message->kind == MessageKind::done) {
-                news.done = true;
+            std::optional<WorkerResult> said = decode_worker_result(message->text);
+            if (!said || message->kind == MessageKind::request) {
+                news.broken = true;
+            } else if (message->kind == MessageKind::result) {
+                news.result = std::move(said);
                 worker.busy = false;
-            } else if (message->kind == MessageKind::fingerprint) {
-                news.fingerprint = parse_fingerprint_line(message->text);
+            } else {
+                news.identity = said->row.identity;
             }
         }
         if (worker.reader.broken()) news.broken = true;

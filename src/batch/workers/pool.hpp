@@ -12,23 +12,24 @@
 #include "batch/workers/child.hpp"
 #include "batch/plan/fingerprint.hpp"
 #include "batch/workers/worker_message.hpp"
+#include "batch/workers/worker_result.hpp"
 
 namespace anglerot::batch {
 
 struct PoolWorker {
     pid_t pid = -1;    // -1: no worker in the slot
     int control = -1;  // the batch's end of its socket, non-blocking
-    bool busy = false;  // sent a frame it has not said `done` to
+    bool busy = false;  // sent a frame it has not sent the result of
     bool hung_up = false;  // its socket closed: it has ended, not yet reaped
     MessageReader reader;
 };
 
 // What a worker said about its frame so far.
 struct FrameNews {
-    bool done = false;
     bool hung_up = false;  // the socket closed: the worker has ended
     bool broken = false;   // a message that is none: the worker is not to be trusted
-    std::optional<Fingerprint> fingerprint;
+    std::optional<result::Identity> identity;  // of the bytes it read
+    std::optional<WorkerResult> result;        // the frame has ended normally
 };
 
 class Pool {

@@ -9,6 +9,8 @@
 
 #include "batch/workers/worker.hpp"
 #include "batch/workers/worker_message.hpp"
+#include "batch/workers/worker_result.hpp"
+#include "frame/connection.hpp"
 #include "frame/failure.hpp"
 #include "result/status.hpp"
 #include "sys/calls.hpp"
@@ -51,24 +53,34 @@ bool receive(Request& request) {
     return true;
 }
 
-void tell(const WorkerMessage& message) {
-    const std::string bytes = encode_message(message);
-    ssize_t n;
-    n = sys::send(worker_control_fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
-    if (n != static_cast<ssize_t>(bytes.size())) sys::leave(result::status_not_started);  // the batch has gone
+void tell(MessageKind kind, const WorkerResult& said) {
+    const std::string bytes = encode_message({kind, encode_worker_result(said)});
+    const ssize_t n = sys::send(worker_control_fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+    if (n == static_cast<ssize_t>(bytes.size())) return;
+    const std::string line = std::string("cannot hand the frame's result to the batch: ") +
+                             (n < 0 ? std::strerror(errno) : "cut short") + "\n";
+    int error = 0;
+    frame::write_all(2, line.data(), line.size(), error);
+    sys::leave(status_message_refused);
 }
 
-// One frame, from the request to the program's normal stop.
+// One frame, from the request to the program's normal stop and its result.
 void measure(const Request& request, KeptMemory& kept, bool pictures) {
     if (sys::dup2(request.out, 1) < 0 || sys::dup2(request.err, 2) < 0 || chdir(request.directory.c_str()) != 0) sys::leave(result::status_not_started);
     sys::close(request.out);
     sys::close(request.err);
+    WorkerResult said;
     measure_frame(
         kept, pictures,
         [](const Fingerprint& fingerprint) {
-            if (!fingerprint.size.empty()) tell({MessageKind::fingerprint, fingerprint_line(fingerprint)});
+            if (fingerprint.size.empty()) return;
+            WorkerResult identity;
+            identity.row.identity = {{}, fingerprint.size, fingerprint.mtime, fingerprint.content_hash, {}};
+            tell(MessageKind::identity, identity);
         },
-        RunEnd::next_frame);
+        said);
+    // While the frame's standard error is still there to say a refusal.
+    tell(MessageKind::result, said);
 }
 
 }  // namespace
@@ -83,7 +95,6 @@ void serve_frames(const ChildContext& context) {
         frame::reset_for_next_run();
         // The frame's output ends here: the batch sees both pipes close.
         if (sys::dup2(0, 1) < 0 || sys::dup2(0, 2) < 0 || chdir("/") != 0) sys::leave(result::status_not_started);
-        tell({MessageKind::done, {}});
         // While the batch takes the row and sends the next frame.
         kept.clear();
     }

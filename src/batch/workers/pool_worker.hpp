@@ -2,16 +2,21 @@
 // A worker of the pool: a child that measures frame after frame with the
 // same rasters and file memory. The batch sends it a frame's directory with
 // the two pipes the frame's output goes to; the worker answers with the
-// fingerprint of the bytes it measured, then, when the program's run ends
-// normally, with `done`. Any other ending ends the worker too, with the
-// program's status: that costs its frame's row only, and the batch starts a
-// fresh worker in its place.
+// identity of the bytes it measured, then, when the program's run ends
+// normally, with the frame's result (worker_result.hpp). Any other ending
+// ends the worker too, with the program's status: that costs its frame's
+// row only, and the batch starts a fresh worker in its place.
 #include "batch/workers/child.hpp"
 
 namespace anglerot::batch {
 
 // The worker's end of its control socket, once in place.
 inline constexpr int worker_control_fd = 3;
+
+// A worker whose message the system refuses ends with this status, having
+// said why on the frame's standard error: the frame's result is lost on the
+// way, which is the batch's failure, never a row.
+inline constexpr int status_message_refused = 126;
 
 // In the child, with standard input, output and error on /dev/null and the
 // control socket at worker_control_fd (every other descriptor closed).

@@ -8,16 +8,17 @@
 #include <cerrno>
 #include <optional>
 
-#include "batch/workers/assessment_file.hpp"
 #include "batch/batch_error.hpp"
 #include "batch/output/batch_report.hpp"
 #include "batch/output/csv_output.hpp"
 #include "batch/output/failure_reason.hpp"
 #include "batch/workers/outcome.hpp"
 #include "batch/workers/pool.hpp"
+#include "batch/workers/pool_worker.hpp"
 #include "batch/output/progress.hpp"
 #include "batch/workers/scratch.hpp"
 #include "batch/workers/signals.hpp"
+#include "batch/workers/worker_result.hpp"
 #include "report/angle_records.hpp"
 #include "sys/calls.hpp"
 
@@ -34,6 +35,7 @@ struct Runner::Job {
     DiagnosticCollector diagnostic;
     std::optional<anglerot::report::AngleRecords> angles;  // with --report only
     Fingerprint measured;  // of the bytes the program was given
+    std::optional<WorkerResult> said;  // a pool worker's result, once the frame has ended normally
     // With the program measuring, a worker assesses its frame afterwards:
     // the child is then that worker, and this the program's own status.
     bool assessing = false;
@@ -90,8 +92,8 @@ void Runner::reap() {
         got = sys::waitpid(job->child.pid, &status, WNOHANG);
         if (got != job->child.pid) continue;
         if (job->worker) {
-            // What it said before it died counts: its fingerprint, or even
-            // the end of its frame.
+            // What it said before it died counts: the identity of what it
+            // read, or even its frame's result.
             PoolWorker& worker = *job->worker;
             hear_worker(*job);
             pool_->forget(worker);
@@ -105,10 +107,11 @@ void Runner::reap() {
 }
 
 void Runner::hear_worker(Job& job) {
-    const FrameNews news = pool_->read(*job.worker);
-    if (news.fingerprint) job.measured = *news.fingerprint;
+    FrameNews news = pool_->read(*job.worker);
+    if (news.identity) job.measured = {news.identity->size, news.identity->mtime, news.identity->content_hash};
     if (news.broken) kill(job.child.pid, SIGKILL);  // its death gives the row
-    if (!news.done) return;
+    if (!news.result) return;
+    job.said = std::move(news.result);
     job.worker = nullptr;
     job.ended = true;
     job.wait_status = 0;
@@ -147,29 +150,45 @@ bool Runner::start_assessment(Job& job) {
     return true;
 }
 
+FrameResult Runner::row_of(Job& job) {
+    job.output.finish();
+    FrameResult row;
+    row.file = (*images_)[job.index];
+    row.status = row_status(job.wait_status);
+    row.diagnostic = job.diagnostic.joined();
+    if (pool_ && !job.said && row.status == result::RowStatus::exited(status_message_refused))
+        throw BatchError("a worker could not hand over the result of " + row.file + ": " + row.diagnostic);
+    if (job.said) {
+        // The pool's worker measured it: the row is what it said.
+        row.angle = job.said->row.angle;
+        row.trials = job.said->row.trials;
+        row.column = job.said->row.column;
+    } else {
+        // The program's output, or what a worker printed before it failed.
+        if (!pool_) row.angle = angle_text(scratch_.read_result(job.directory));
+        row.trials = job.output.trials();
+        row.column = job.output.column();
+    }
+    row.identity = {canonical_ != nullptr ? (*canonical_)[job.index] : row.file, job.measured.size,
+                    job.measured.mtime, job.measured.content_hash, std::string("anglerot ") + ANGLEROT_VERSION};
+    row.reason = failure_reason(row.file, row.status, row.diagnostic);
+    // Only a measured angle is assessed; with the program measuring, by a
+    // worker of its own that left its result beside rota.in.
+    if (row.status.measured() && !pool_) job.said = decode_worker_result(scratch_.read_assessment(job.directory));
+    if (row.status.measured() && job.said && job.said->assessed) row.trust = job.said->row.trust;
+    return row;
+}
+
 void Runner::finish(Job& job) {
     // A child killed while the batch stops was not measured (nor assessed): no
     // row, it is measured again by the next run.
     const bool interrupted = signals_.stop_signal() != 0 && WIFSIGNALED(job.wait_status);
     if (job.assessing) job.wait_status = job.program_status;
     FrameResult row;
-    std::optional<AssessmentRecord> assessment;
     std::string pictures;
     if (!interrupted) {
-        job.output.finish();
-        row.file = (*images_)[job.index];
-        row.status = row_status(job.wait_status);
-        row.angle = angle_text(scratch_.read_result(job.directory));
-        row.trials = job.output.trials();
-        row.column = job.output.column();
-        row.diagnostic = job.diagnostic.joined();
-        row.identity = {canonical_ != nullptr ? (*canonical_)[job.index] : row.file, job.measured.size,
-                        job.measured.mtime, job.measured.content_hash, std::string("anglerot ") + ANGLEROT_VERSION};
-        row.reason = failure_reason(row.file, row.status, row.diagnostic);
-        // Only a measured angle is assessed.
-        if (row.status.measured()) assessment = parse_assessment(scratch_.read_assessment(job.directory));
-        if (assessment && report_rows_ != nullptr) pictures = scratch_.keep_pictures(job.directory);
-        if (assessment) row.trust = assessment->fields;
+        row = row_of(job);
+        if (job.said && job.said->trace && report_rows_ != nullptr) pictures = scratch_.keep_pictures(job.directory);
     }
     scratch_.discard(job.directory);
     job.directory.clear();
@@ -183,10 +202,10 @@ void Runner::finish(Job& job) {
         r = report_row(row);
         r.has_records = true;
         r.printed_angles = job.angles->take();
-        if (assessment) {
-            r.trace = std::move(assessment->trace);
-            r.width = assessment->width;
-            r.height = assessment->height;
+        if (row.status.measured() && job.said && job.said->trace) {
+            r.trace = std::move(*job.said->trace);
+            r.width = job.said->width;
+            r.height = job.said->height;
             r.pictures_file = std::move(pictures);
         }
     }

@@ -63,6 +63,9 @@ class Runner {
     // Starts the worker that assesses what the program measured, when it is
     // due; false when the job is done.
     bool start_assessment(Job& job);
+    // The row of a job that has ended. Throws BatchError when the frame's
+    // result was lost on its way to the batch.
+    result::FrameResult row_of(Job& job);
     void finish(Job& job);
 
     const ChildContext& context_;

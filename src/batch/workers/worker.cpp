@@ -16,9 +16,9 @@
 #include <string_view>
 
 #include "analysis/fp_environment.hpp"
-#include "batch/workers/assessment_file.hpp"
 #include "batch/plan/fingerprint.hpp"
 #include "batch/workers/scratch_names.hpp"
+#include "batch/workers/worker_result.hpp"
 #include "formats/frame_file.hpp"
 #include "formats/frame_read.hpp"
 #include "frame/connection.hpp"
@@ -32,6 +32,7 @@
 #include "trust/assess.hpp"
 #include "sys/calls.hpp"
 #include "sys/exit.hpp"
+#include "text/real_format.hpp"
 
 namespace anglerot::batch {
 namespace {
@@ -55,21 +56,42 @@ bool write_new_file(const char* name, const std::string& text) {
     return sys::close(fd) == 0 && whole;
 }
 
+// The angle, trials and column as the program's records and rota.in give
+// them: the digits a run by hand would show.
+void take_measurement(WorkerResult& said, const run::SearchOutcome& outcome) {
+    said.has_status = true;
+    said.row.status = result::RowStatus{};
+    char digits[text::real_text_capacity];
+    said.row.angle.assign(digits, text::format_real(outcome.degrees, digits));
+    said.row.trials = std::to_string(outcome.trials);
+    said.row.column = std::to_string(outcome.peak_column);
+}
+
 // Best effort: a row without its assessment keeps the program's columns,
-// which matter more than a crash or a stop here. A torn file is refused by
-// its reader.
-void leave_assessment(const image::Raster& source, image::Raster& strip, image::Raster& rotated, std::int32_t width,
-                      std::int32_t height, const run::SearchTrace& trace, bool pictures) noexcept {
+// which matter more than a crash or a stop here, and is measured again by
+// the next run.
+void assess_into(WorkerResult& said, const image::Raster& source, image::Raster& strip, image::Raster& rotated,
+                 image::ImageSize size, const run::SearchTrace& trace, bool pictures) noexcept {
     try {
-        write_new_file(assessment_file_name,
-                       assessment_text(width, height, trace, trust::assess(source, width, height, trace)));
-        if (pictures)
-            write_new_file(pictures_file_name, report::picture_bytes(report::draw_pictures(
-                                                   source, width, height, trace, strip, rotated)));
+        said.row.trust = trust_fields(trust::assess(source, size.width, size.height, trace));
+        said.assessed = true;
+        if (!pictures) return;
+        said.width = size.width;
+        said.height = size.height;
+        said.trace = trace;
+        write_new_file(pictures_file_name, report::picture_bytes(report::draw_pictures(
+                                               source, size.width, size.height, trace, strip, rotated)));
     } catch (...) {
     }
 }
 
+// With the program's own ending, the result can only be left in a file.
+void leave_result(const WorkerResult& said) noexcept {
+    try {
+        write_new_file(assessment_file_name, encode_worker_result(said));
+    } catch (...) {
+    }
+}
 
 // The format of rotain.pgm when it is a regular file that opens read-only;
 // `fd` stays open for any such file, -1 otherwise.
@@ -77,16 +99,6 @@ formats::Format detect_frame(int& fd) {
     const formats::OpenedFrame opened = formats::open_frame(image_file_name);
     fd = opened.fd;
     return opened.format;
-}
-
-// The row's fingerprint, of the very bytes measured, as a file beside the
-// result; best effort, as a row without one is only measured again by the
-// next run.
-void leave_fingerprint(const Fingerprint& fingerprint) noexcept {
-    try {
-        if (!fingerprint.size.empty()) write_new_file(fingerprint_file_name, fingerprint_line(fingerprint));
-    } catch (...) {
-    }
 }
 
 // The frame mapped whole, for a decoder, unmapped once measured.
@@ -107,19 +119,33 @@ struct GiveBack {
     }
 };
 
-// The program's run in the worker's memory, its search assessed.
-run::RunParts worker_run(KeptMemory& kept, bool pictures, RunEnd end) {
+// The program's run in the worker's memory, its search assessed. Going on to
+// the next frame, the angle stays in memory for the batch; ending as the
+// program does, it is in rota.in and the rest is left beside it.
+run::RunParts worker_run(KeptMemory& kept, bool pictures, RunEnd end, WorkerResult& said) {
     run::RunParts parts;
     parts.kept = &kept.rasters;
-    parts.traced = [pictures](run::Rasters& r, image::ImageSize size, const run::SearchTrace& trace) {
-        leave_assessment(r.source, r.strip, r.rotated, size.width, size.height, trace, pictures);
+    parts.traced = [pictures, end, &said](run::Rasters& r, image::ImageSize size, const run::SearchTrace& trace) {
+        take_measurement(said, trace.outcome);
+        assess_into(said, r.source, r.strip, r.rotated, size, trace, pictures);
+        if (end == RunEnd::exit && said.assessed) leave_result(said);
     };
     parts.end = end;
+    parts.result = end == RunEnd::exit ? run::ResultFile::write : run::ResultFile::keep;
     return parts;
 }
 
+// The identity of the bytes about to be measured, for the result and at once
+// for the batch.
+FingerprintSink identify(const FingerprintSink& sink, WorkerResult& said) {
+    return [&sink, &said](const Fingerprint& f) {
+        said.row.identity = {{}, f.size, f.mtime, f.content_hash, std::string("anglerot ") + ANGLEROT_VERSION};
+        sink(f);
+    };
+}
+
 void measure_decoded(formats::Format format, int fd, KeptMemory& kept, bool pictures, const FingerprintSink& sink,
-                     RunEnd end) {
+                     RunEnd end, WorkerResult& said) {
     std::optional<ReadFrame> whole = read_with_fingerprint(fd, kept.file);
     GiveBack give_back{kept, whole};
     Mapping mapping;
@@ -139,7 +165,7 @@ void measure_decoded(formats::Format format, int fd, KeptMemory& kept, bool pict
         bytes = {static_cast<const unsigned char*>(mapping.bytes), mapping.size};
     }
     sys::close(fd);
-    run::RunParts parts = worker_run(kept, pictures, end);
+    run::RunParts parts = worker_run(kept, pictures, end, said);
     parts.load = [&](image::Raster& source) {
         const formats::FrameRead read = formats::read_frame(bytes, source);
         if (!read.ok()) refuse(format, read.refusal);
@@ -181,10 +207,13 @@ void take_program_signals(const InheritedSignals& signals) {
     sigprocmask(SIG_SETMASK, &signals.mask, nullptr);
 }
 
-void measure_frame(KeptMemory& kept, bool pictures, const FingerprintSink& sink, RunEnd end) {
+void measure_frame(KeptMemory& kept, bool pictures, const FingerprintSink& tell, WorkerResult& said) {
+    said = {};
+    const FingerprintSink sink = identify(tell, said);
+    constexpr RunEnd end = RunEnd::next_frame;
     int fd = -1;
     const formats::Format format = detect_frame(fd);
-    if (format != formats::Format::other) return measure_decoded(format, fd, kept, pictures, sink, end);
+    if (format != formats::Format::other) return measure_decoded(format, fd, kept, pictures, sink, end, said);
     // The frame read whole once, hashed on the way in, and loaded from
     // there. Read-only either way: the program's own open asks for writing
     // where the file allows it.
@@ -198,7 +227,7 @@ void measure_frame(KeptMemory& kept, bool pictures, const FingerprintSink& sink,
         sys::close(fd);
     }
     if (whole) file.serve_at_open(whole->data(), whole->size());
-    run::RunParts parts = worker_run(kept, pictures, end);
+    run::RunParts parts = worker_run(kept, pictures, end, said);
     parts.load = [&](image::Raster& source) {
         // The program's loader counts on zeros wherever it does not write.
         kept.zero_outside(0, 0);
@@ -221,7 +250,9 @@ void measure_decoded_frame(const InheritedSignals& signals, bool pictures) {
     close_range(3, static_cast<unsigned>(fd) - 1, 0);
     close_range(static_cast<unsigned>(fd) + 1, ~0U, 0);
     KeptMemory kept;
-    measure_decoded(format, fd, kept, pictures, leave_fingerprint, RunEnd::exit);
+    WorkerResult said;
+    // The batch fingerprinted the copy it made: nothing to tell it here.
+    measure_decoded(format, fd, kept, pictures, [](const Fingerprint&) {}, RunEnd::exit, said);
 }
 
 void assess_measured_frame(bool pictures) {
@@ -232,9 +263,12 @@ void assess_measured_frame(bool pictures) {
         image::Raster rotated(image::Raster::Layout::strip);
         if (!source.reserved() || !strip.reserved() || !rotated.reserved()) sys::leave(0);
         const formats::AnyRead read = formats::read_image_file(image_file_name, source);
-        if (read.ok())
-            leave_assessment(source, strip, rotated, read.width, read.height,
-                             run::trace_search(source, read.width, read.height, strip, rotated), pictures);
+        if (read.ok()) {
+            WorkerResult said;
+            const run::SearchTrace trace = run::trace_search(source, read.width, read.height, strip, rotated);
+            assess_into(said, source, strip, rotated, {read.width, read.height}, trace, pictures);
+            if (said.assessed) leave_result(said);
+        }
     } catch (...) {
     }
     sys::leave(0);

@@ -3,8 +3,8 @@
 // It loads the frame (the program's own reading for a plain grey map, a
 // decoder for the formats instruments write), runs the program's own search,
 // records and stop, so that its output is the program's output for the same
-// values; then it leaves its assessment of the angle beside rota.in, and
-// with `pictures` the report's pictures of the image.
+// values; then it assesses the angle and, with `pictures`, draws the
+// report's pictures of the image.
 // A worker of the pool (pool_worker.hpp) measures frame after frame with the
 // same memory; on request the program itself measures, and a worker of its
 // own traces the search afterwards.
@@ -14,6 +14,7 @@
 
 #include "batch/plan/fingerprint.hpp"
 #include "batch/workers/signals.hpp"
+#include "batch/workers/worker_result.hpp"
 #include "image/file_memory.hpp"
 #include "image/raster.hpp"
 #include "run/program_run.hpp"
@@ -52,15 +53,17 @@ using run::RunEnd;
 
 // Measures rotain.pgm in the current directory, with descriptors 0 to 2 in
 // place, and hands the fingerprint of the bytes measured to `sink` as soon
-// as it is known. Every other ending is the program's: its failures end the
-// process with the program's status.
-void measure_frame(KeptMemory& kept, bool pictures, const FingerprintSink& sink, RunEnd end);
+// as it is known. Returns after the program's normal stop, its output
+// written out, with the frame's result in `said` (rota.in is not written);
+// every other ending is the program's: its failures end the process with
+// the program's status.
+void measure_frame(KeptMemory& kept, bool pictures, const FingerprintSink& sink, WorkerResult& said);
 
 // In a child that is to run the program itself: returns when rotain.pgm is
 // for the program (a plain grey map, anything unknown, anything that is not
 // a regular file or cannot be opened: the program says what is wrong with
 // it). A frame only the worker can decode is measured at once, its
-// fingerprint left in a file beside the result.
+// assessment left in a file beside rota.in.
 void measure_decoded_frame(const InheritedSignals& signals, bool pictures);
 
 // Once the program has measured rotain.pgm: traces the search of the same

@@ -9,8 +9,8 @@ constexpr std::size_t header_size = 5;
 
 bool known(unsigned char kind) {
     return kind == static_cast<unsigned char>(MessageKind::request) ||
-           kind == static_cast<unsigned char>(MessageKind::fingerprint) ||
-           kind == static_cast<unsigned char>(MessageKind::done);
+           kind == static_cast<unsigned char>(MessageKind::identity) ||
+           kind == static_cast<unsigned char>(MessageKind::result);
 }
 
 }  // namespace

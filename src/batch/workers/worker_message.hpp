@@ -10,19 +10,20 @@
 namespace anglerot::batch {
 
 enum class MessageKind : unsigned char {
-    request = 1,      // batch to worker: the frame's directory, absolute
-    fingerprint = 2,  // worker to batch: the fingerprint line of the bytes measured
-    done = 3,         // worker to batch: the frame ended in the program's normal stop
+    request = 1,   // batch to worker: the frame's directory, absolute
+    identity = 2,  // worker to batch: the identity of the bytes read, as soon as known (worker_result.hpp)
+    result = 3,    // worker to batch: the frame ended in the program's normal stop, and its result
 };
 
 struct WorkerMessage {
-    MessageKind kind = MessageKind::done;
+    MessageKind kind = MessageKind::result;
     std::string text;
     bool operator==(const WorkerMessage&) const = default;
 };
 
-// Far beyond any path or fingerprint line; a longer frame is a torn stream.
-inline constexpr std::size_t longest_message_text = 65536;
+// Beyond any path, and any result with every turn the search can make; a
+// longer frame is a torn stream.
+inline constexpr std::size_t longest_message_text = 1 << 17;
 
 std::string encode_message(const WorkerMessage& message);
 

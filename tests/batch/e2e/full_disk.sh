@@ -1,7 +1,7 @@
-# A full $TMPDIR: the frames measured in the batch's workers fail as by hand
-# on a full disk (status 2, "No space left on device") and nothing is left;
-# with --run-program and no room for a frame's copy, or with no inode for a
-# scratch directory, the batch itself stops (status 2).
+# A full $TMPDIR: the batch's workers need no room there (a frame's result
+# comes back over its socket), so every frame is measured as anywhere else
+# and nothing is left; with --run-program and no room for a frame's copy, or
+# with no inode for a scratch directory, the batch itself stops (status 2).
 # Needs a small tmpfs in a private mount namespace (root).
 source "$(dirname "$0")/lib.sh"
 
@@ -21,10 +21,12 @@ unshare -m bash -c '
   echo $? >pages.status
   ls -A small >pages.left' _ "$BATCH"
 [ "$(cat pages.status)" != 99 ] || { echo "skipped: cannot mount tmpfs here"; exit 77; }
-expect_status "$(cat pages.status)" 1 "no page for rota.in"
-# The slits fail on rota.in; the bad header and the dark image fail before it.
-[ "$("$CSV_DUMP" --run pages.csv | grep -c $'^images/slit-0[01].pgm\t2\t\t[0-9]*\t[0-9]*\t.*Run-time error: No space left on device$')" = 2 ] ||
-  { complain "the slits' rows do not say the disk is full"; "$CSV_DUMP" pages.csv; }
+# Status 1 for the bad header and the dark image, as anywhere.
+expect_status "$(cat pages.status)" 1 "no page in TMPDIR"
+for slit in slit-00 slit-01; do
+  [ "$("$CSV_DUMP" --run pages.csv | grep "^images/$slit.pgm"$'\t')" = "$(by_hand_row "images/$slit.pgm" "images/$slit.pgm")" ] ||
+    { complain "$slit: not the row of a run by hand"; "$CSV_DUMP" pages.csv; }
+done
 [ "$(cat pages.left)" = filler ] || complain "no page: left behind: $(cat pages.left)"
 
 # The program's input is a copy (it may open it for writing), and no page is

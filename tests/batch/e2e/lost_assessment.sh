@@ -1,6 +1,7 @@
-# A measured row without its assessment (the worker could not write it: a
-# full or failing disk) is measured again by the next run, as a row without
-# its fingerprint is, and the file ends up with the straight run's rows.
+# A measured row without its assessment (the worker could not make it, its
+# memory refused, or an older batch could not keep it) is measured again by
+# the next run, as a row without its fingerprint is, and the file ends up
+# with the straight run's rows.
 source "$(dirname "$0")/lib.sh"
 
 mkdir images

@@ -85,23 +85,5 @@ TEST(ReadWithFingerprint, LeavesAnythingButARegularFileToTheProgram) {
     close(write_only);
 }
 
-TEST(FingerprintLine, RoundTripsAndRefusesWhatIsNotOne) {
-    const Fingerprint fingerprint{"19395317", "2026-12-16T21:30:00.123456789Z", "xxh3:0123456789abcdef"};
-    EXPECT_EQ(parse_fingerprint_line(fingerprint_line(fingerprint)), fingerprint);
-    const char* refused[] = {
-        "",
-        "19395317 2026-12-16T21:30:00.123456789Z xxh3:0123456789abcdef",  // torn: no line feed
-        "19395317 2026-12-16T21:30:00.123456789Z\n",
-        " 2026-12-16T21:30:00.123456789Z xxh3:0123456789abcdef\n",
-        "19395317  xxh3:0123456789abcdef\n",
-        "19395317 2026-12-16T21:30:00.123456789Z md5:0123456789abcdef\n",
-        "19395317 2026-12-16T21:30:00.123456789Z xxh3:01 23\n",
-    };
-    for (const char* line : refused) {
-        SCOPED_TRACE(line);
-        EXPECT_FALSE(parse_fingerprint_line(line).has_value());
-    }
-}
-
 }  // namespace
 }  // namespace anglerot::batch

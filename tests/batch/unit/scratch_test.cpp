@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include "batch/workers/scratch.hpp"
+#include "batch/workers/scratch_names.hpp"
 #include "temp_dir.hpp"
 
 namespace anglerot::batch {
@@ -85,7 +86,7 @@ TEST(ScratchArea, EachImageGetsAFreshDirectoryWithALinkAndLeavesNothing) {
         EXPECT_EQ(area.read_result(first), " -1.5040143\n");
 
         // Everything a worker leaves goes by name; anything else the long way.
-        for (const char* left : {"rota.in", "assessment", "pictures", "fingerprint"})
+        for (const char* left : scratch_file_names)
             write_file(area_path + "/" + second + "/" + left, "x");
         EXPECT_TRUE(area.discard(second));
         EXPECT_FALSE(exists(area_path + "/" + second));

@@ -10,8 +10,8 @@ namespace {
 
 const std::vector<WorkerMessage> conversation = {
     {MessageKind::request, "/tmp/anglerot-batch.1.x/7"},
-    {MessageKind::fingerprint, "23 2026-12-17T04:00:00.000000000Z xxh3:0123456789abcdef\n"},
-    {MessageKind::done, ""},
+    {MessageKind::identity, "identity 23 2026-12-17T04:00:00.000000000Z xxh3:0123456789abcdef\nend \n"},
+    {MessageKind::result, ""},
     {MessageKind::request, std::string("a\0b\n", 4)},
 };
 
@@ -55,13 +55,13 @@ TEST(WorkerMessage, TornStreamIsBrokenNotRead) {
 }
 
 TEST(WorkerMessage, HalfAMessageWaits) {
-    const std::string whole = encode_message({MessageKind::fingerprint, "abc"});
+    const std::string whole = encode_message({MessageKind::identity, "abc"});
     MessageReader reader;
     reader.feed(whole.substr(0, whole.size() - 1));
     EXPECT_FALSE(reader.next().has_value());
     EXPECT_TRUE(reader.partial());
     reader.feed(whole.substr(whole.size() - 1));
-    EXPECT_EQ(reader.next(), (WorkerMessage{MessageKind::fingerprint, "abc"}));
+    EXPECT_EQ(reader.next(), (WorkerMessage{MessageKind::identity, "abc"}));
 }
 
 }  // namespace
