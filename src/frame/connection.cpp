@@ -57,7 +57,10 @@ void Connection::put(std::string_view piece) {
         write_out_or_fail();
         if (piece.size() > buffer_size) {
             int error = 0;
-            if (write_all(fd_, piece.data(), piece.size(), error) != piece.size()) refused(error);
+            if (write_all(fd_, piece.data(), piece.size(), error) != piece.size()) {
+                refused_ = true;
+                refused(error);
+            }
             return;
         }
     }
@@ -87,6 +90,7 @@ bool Connection::write_out() {
         used_ = 0;
         return true;
     }
+    refused_ = true;
     // Keep what was refused for the next write-out.
     std::memmove(buffer_.data(), buffer_.data() + done, used_ - done);
     used_ -= done;
@@ -107,6 +111,7 @@ bool Connection::close() {
 
 void Connection::reset() {
     used_ = 0;
+    refused_ = false;
     write_through_ = isatty(fd_) == 1;
 }
 

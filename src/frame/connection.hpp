@@ -47,6 +47,9 @@ public:
     bool write_through() const { return write_through_; }
     bool cut_after_record() const { return cut_after_record_; }
     std::size_t buffered() const { return used_; }
+    // Whether the system has refused any of its text since it was made or
+    // last reset.
+    bool was_refused() const { return refused_; }
 
 private:
     void put(std::string_view piece);
@@ -58,6 +61,7 @@ private:
     bool write_through_;
     bool cut_after_record_;
     bool read_only_ = false;
+    bool refused_ = false;
     std::size_t used_ = 0;
     std::array<char, buffer_size> buffer_{};
 };

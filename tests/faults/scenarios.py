@@ -234,6 +234,9 @@ class BatchCase:
             verdict = "frame failed"
         elif run.status == 2 and run.stderr == "":
             verdict = "failed, its diagnostic refused"
+        elif run.status == straight.status and rows_kept and run.stderr == "":
+            # The watch's parting line refused: the rows are all there.
+            verdict = "same, its message refused"
         else:
             return "wrong: status %s, stderr %r" % (run.status, run.stderr[-300:])
         if self.variant != "watch" and folder is not None:

@@ -83,11 +83,20 @@ void measure(const Request& request, KeptMemory& kept, bool pictures) {
     tell(MessageKind::result, said);
 }
 
+// Standard output is the batch's pipe: when the system refuses it, the
+// frame's output is lost on the way, which is the batch's failure. The
+// program's diagnostic has gone out on the frame's standard error by then.
+[[noreturn]] void end_run(frame::Ending ending) {
+    if (ending != frame::Ending::normal && frame::standard_output().was_refused()) sys::leave(status_message_refused);
+    sys::leave(frame::exit_status(ending));
+}
+
 }  // namespace
 
 void serve_frames(const ChildContext& context) {
     // From here on this child is the measuring program, frame after frame.
     take_program_signals(context.signals);
+    frame::set_process_end(end_run);
     KeptMemory kept;
     Request request;
     while (receive(request)) {

@@ -13,9 +13,9 @@ namespace anglerot::batch {
 // The worker's end of its control socket, once in place.
 inline constexpr int worker_control_fd = 3;
 
-// A worker whose message the system refuses ends with this status, having
-// said why on the frame's standard error: the frame's result is lost on the
-// way, which is the batch's failure, never a row.
+// A worker whose message or standard output the system refuses ends with
+// this status, having said why on the frame's standard error: the frame's
+// result is lost on the way, which is the batch's failure, never a row.
 inline constexpr int status_message_refused = 126;
 
 // In the child, with standard input, output and error on /dev/null and the
