@@ -219,7 +219,23 @@ Outcome FreeformReader::read_texts(std::span<Text* const> targets) {
                            [&](std::int64_t item, const Text& v) { *targets[item - 1] = v; });
 }
 
-Outcome FreeformReader::read_pixels(Raster& raster, std::int32_t width, std::int32_t height) {
+namespace {
+
+// The targets a slash leaves, written as zeros: the rest of the current row,
+// then whole rows.
+void zero_rest(PixelTargets& targets) {
+    while (targets.item <= targets.count) {
+        const std::int64_t in_row = std::min<std::int64_t>(targets.width - targets.column, targets.count - targets.item + 1);
+        std::fill_n(targets.row + targets.column, in_row, 0);
+        targets.item += in_row;
+        targets.column = 0;
+        targets.row += capacity;
+    }
+}
+
+}  // namespace
+
+Outcome FreeformReader::read_pixels(Raster& raster, std::int32_t width, std::int32_t height, PassedPixels passed) {
     if (width <= 0 || height <= 0) return skip();
     const Outcome started = begin_statement();
     if (started != Outcome::ok) return started;
@@ -236,11 +252,16 @@ Outcome FreeformReader::read_pixels(Raster& raster, std::int32_t width, std::int
         std::int32_t value = 0;
         const Outcome read = next_token(targets.item, value, token);
         if (read != Outcome::ok) return read;
-        if (token.kind == Token::Kind::end_of_statement) break;
+        if (token.kind == Token::Kind::end_of_statement) {
+            if (passed == PassedPixels::zeroed) zero_rest(targets);
+            break;
+        }
         const std::int64_t last = std::min(targets.count, targets.item + token.copies - 1);
         while (targets.item <= last) {
             if (token.kind == Token::Kind::value) {
                 targets.store(value);
+            } else if (passed == PassedPixels::zeroed) {
+                targets.store(0);
             } else {
                 targets.pass();  // a null keeps the pixel as it was
             }

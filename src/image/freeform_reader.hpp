@@ -17,6 +17,11 @@ namespace anglerot::image {
 // A text target: always 15 characters, padded with blanks.
 using Text = std::array<char, 15>;
 
+// What the pixel statement leaves in a pixel that a null or a slash passes
+// over: its value as it was (a fresh raster's zero), or a zero written, for a
+// raster that still holds an earlier image and is not zeroed beforehand.
+enum class PassedPixels { kept, zeroed };
+
 class FreeformReader {
 public:
     // Reads `file` from its first record; the file must stay open.
@@ -32,7 +37,8 @@ public:
 
     // One statement whose targets are the pixels (1, 1) to (width, height),
     // row by row. With no pixels (a size of 0 or less) it is a skip.
-    Outcome read_pixels(Raster& raster, std::int32_t width, std::int32_t height);
+    Outcome read_pixels(Raster& raster, std::int32_t width, std::int32_t height,
+                        PassedPixels passed = PassedPixels::kept);
 
     // Back to the first record. Returns 0 or the error number.
     int rewind();

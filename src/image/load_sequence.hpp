@@ -22,8 +22,10 @@ struct ImageSize {
 //   fail(text)            ends the load with the error text; does not return
 //   out_of_memory()       ends the load for exhausted memory; does not return
 //   announce()            statement 49, the progress record
+// `passed`: what the pixels a null or a slash passes over are left.
 template <typename Steps>
-ImageSize load_sequence(const char* name, InputFile& file, Raster& raster, Steps& steps) {
+ImageSize load_sequence(const char* name, InputFile& file, Raster& raster, Steps& steps,
+                        PassedPixels passed = PassedPixels::kept) {
     constexpr int most_comment_lines = 50;
     {
         [[maybe_unused]] auto at = steps.at(frame::statement::open_input);
@@ -93,7 +95,7 @@ ImageSize load_sequence(const char* name, InputFile& file, Raster& raster, Steps
     }
     {
         [[maybe_unused]] auto at = steps.at(frame::statement::read_pixels);
-        check(reader.read_pixels(raster, size.width, size.height));
+        check(reader.read_pixels(raster, size.width, size.height, passed));
     }
     {
         [[maybe_unused]] auto at = steps.at(frame::statement::close_input);

@@ -35,9 +35,9 @@ image::ImageSize load_input(image::Raster& source) {
     return load_input(source, file);
 }
 
-image::ImageSize load_input(image::Raster& source, image::InputFile& file) {
+image::ImageSize load_input(image::Raster& source, image::InputFile& file, image::PassedPixels passed) {
     RunSteps steps;
-    return image::load_sequence(file_name, file, source, steps);
+    return image::load_sequence(file_name, file, source, steps, passed);
 }
 
 }  // namespace anglerot::run

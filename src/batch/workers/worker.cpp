@@ -229,11 +229,14 @@ void measure_frame(KeptMemory& kept, bool pictures, const FingerprintSink& tell,
     if (whole) file.serve_at_open(whole->data(), whole->size());
     run::RunParts parts = worker_run(kept, pictures, end, said);
     parts.load = [&](image::Raster& source) {
-        // The program's loader counts on zeros wherever it does not write.
-        kept.zero_outside(0, 0);
-        const image::ImageSize size = run::load_input(source, file);
+        // The loader writes every cell of its frame, zeros where the
+        // program's own would leave a fresh raster's: only the earlier
+        // frames' cells outside it are zeroed, not all 19 MB each frame.
+        const image::ImageSize size = run::load_input(source, file, image::PassedPixels::zeroed);
+        kept.zero_outside(size.width, size.height);
         kept.dirty_width = size.width;
         kept.dirty_height = size.height;
+        kept.source_waits = true;
         return size;
     };
     run::run_program(parts);

@@ -32,11 +32,12 @@ struct KeptMemory {
     // that are not zeros again yet.
     std::int32_t dirty_width = 0;
     std::int32_t dirty_height = 0;
-    // Whether the last frame was decoded: a decoder writes every cell of its
+    // Whether the last frame was loaded whole: a decoder, and the program's
+    // loader told to zero what it passes over, write every cell of their
     // frame, so its cells wait for the next frame to overwrite them.
     bool source_waits = false;
     // The source back to zeros, as a fresh one is, for the next frame; a
-    // decoded frame's cells only once the next frame's size is known.
+    // frame's cells that wait, only once the next frame's size is known.
     void clear();
     // Zeros the dirty cells outside columns 1..width of rows 1..height, which
     // the frame about to be measured has written or is about to write.

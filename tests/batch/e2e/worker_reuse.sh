@@ -1,7 +1,8 @@
-# A pool worker keeps its rasters from frame to frame: a decoded frame's
-# cells stay until the next frame's size is known. Whatever came before, in
-# any order of larger and smaller, decoded and plain frames, each row is the
-# row of the same frame measured by a worker of its own.
+# A pool worker keeps its rasters from frame to frame: a frame's cells stay
+# until the next frame's size is known, and the next frame's nulls and slash
+# write zeros over them. Whatever came before, in any order of larger and
+# smaller, decoded and plain frames, each row is the row of the same frame
+# measured by a worker of its own.
 source "$(dirname "$0")/lib.sh"
 command -v convert >/dev/null || { complain "ImageMagick's convert is missing (scripts/install-deps)"; finish; }
 
@@ -11,11 +12,16 @@ command -v convert >/dev/null || { complain "ImageMagick's convert is missing (s
 # Narrower than the search's strip, which reads zeros right of it.
 "$MAKE_EXAMPLE" 12 220 0.8 4 >narrow.pgm
 for f in big small wide narrow; do convert $f.pgm -depth 16 $f.p5 || complain "convert could not write $f.p5"; done
+# Plain frames with pixels left out: a null in place of every 37th value, and
+# a slash in place of a value of the last rows, which leaves the rest.
+awk 'NR > 4 { for (i = 1; i <= NF; i++) if (++n % 37 == 0) $i = ",," } { print }' small.pgm >nulls.pgm
+awk 'NR > 4 { for (i = 1; i <= NF; i++) if (++n == 180 * 190 + 7) $i = "/" } { print }' small.pgm >slash.pgm
+grep -q ',,' nulls.pgm && grep -q '/' slash.pgm || complain "the frames with nulls and a slash were not made"
 # Decoded after decoded (smaller, then taller but narrower), plain after
 # decoded and after plain, decoded after plain, one worker in name order.
 mkdir frames
 order=(big.p5 small.p5 wide.p5 big.pgm small.pgm big.p5 narrow.p5 narrow.pgm wide.pgm narrow.p5 small.p5 big.p5
-       small.pgm)
+       small.pgm big.pgm nulls.pgm big.p5 slash.pgm slash.pgm nulls.pgm)
 for i in "${!order[@]}"; do cp "${order[$i]}" "frames/$i-${order[$i]}"; done
 "$BATCH" --jobs 1 --output together.csv frames 2>stderr
 expect_status $? 0 "one worker for all"

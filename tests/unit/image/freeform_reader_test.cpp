@@ -342,6 +342,31 @@ TEST_P(Reader, PixelStatementEdges) {
     }
 }
 
+// A raster that still holds an earlier image: nulls and a slash write zeros
+// over what they pass, in the row they stop in and in the rows after it, and
+// nothing outside the image's pixels.
+TEST_P(Reader, PassedPixelsZeroedOverAnEarlierImage) {
+    struct Case {
+        std::string_view input;
+        std::string_view pixels;  // 3 x 3 shown of a 2 x 2 image
+    } cases[] = {
+        {"1 2 3 4 5 6", "1 2 9 / 3 4 9 / 9 9 9"},
+        {"1,,3 , 4,5,6", "1 0 9 / 3 4 9 / 9 9 9"},
+        {"1 2* 3 4 5", "1 0 9 / 0 3 9 / 9 9 9"},
+        {"1 2 / 4 5 6", "1 2 9 / 0 0 9 / 9 9 9"},
+        {"1 /", "1 0 9 / 0 0 9 / 9 9 9"},
+        {"/", "0 0 9 / 0 0 9 / 9 9 9"},
+    };
+    for (const Case& c : cases) {
+        FreeformReader& reader = open(std::string(c.input) + "\n" + never_read);
+        Raster raster;
+        for (int y = 1; y <= 3; ++y)
+            for (int x = 1; x <= 3; ++x) raster.at(x, y) = 9;
+        ASSERT_EQ(reader.read_pixels(raster, 2, 2, PassedPixels::zeroed), Outcome::ok) << c.input;
+        EXPECT_EQ(rows_of(raster, 3, 3), c.pixels) << c.input;
+    }
+}
+
 TEST_P(Reader, PixelStatementWithNoPixelsConsumesOneRecord) {
     FreeformReader& reader = open("1 2\n3 4\n");
     Raster raster;
