@@ -26,13 +26,13 @@ for ((i = 0; i < count; i++)); do
   cp "$work/frame.pgm" "$work/by_hand/f$i/rotain.pgm"
 done
 
-one_run() {  # one_run <name> <command...>: prints "<name> <wall s> <max RSS KiB> <CPU s>"
+one_run() {  # one_run <name> <command...>: prints "<name> <wall s> <max RSS KiB> <CPU s> <kernel CPU s>"
   local name=$1
   shift
   rm -f "$work/rows.csv"
   # Status 1 only says some frame had no angle; the rows are counted below.
   /usr/bin/time -f "%e %M %U %S" -o "$work/time" "$@" >/dev/null 2>&1 || [ $? = 1 ]
-  echo "$name $(awk '{ printf "%s %s %.2f", $1, $2, $3 + $4 }' "$work/time")"
+  echo "$name $(awk '{ printf "%s %s %.2f %.2f", $1, $2, $3 + $4, $4 }' "$work/time")"
 }
 batch_run() {  # batch_run <name> <build> <jobs>
   one_run "$1" "$2/anglerot-batch" --jobs "$3" --output "$work/rows.csv" "$work/frames"
@@ -71,3 +71,6 @@ sort -k1,1 -k2,2g "$work/times" | awk -v n="$count" -v cpufile="$work/cpu" '
     printf "CPU, now / earlier: --jobs 1 %.2f, --jobs 2 %.2f (minima); --jobs 1 / by hand %.2f (minima), %.2f (medians)\n",
       cmin["now-j1"] / cmin["earlier-j1"], cmin["now-j2"] / cmin["earlier-j2"], cmin["now-j1"] / cmin["by-hand"], cmed["now-j1"] / cmed["by-hand"]
   }'
+# The kernel's share (fresh pages, reads, process starts): what running the
+# program by hand pays that a pool's worker need not.
+sort -k1,1 -k5,5g "$work/times" | awk '!($1 in k) { k[$1] = $5 } END { for (w in k) printf "%s kernel CPU min %.2f s\n", w, k[w] }' | sort
