@@ -13,10 +13,8 @@ count=${4:-20}
 jobs=${JOBS:-2}
 work=$(mktemp -d /tmp/anglerot-batch-vs.XXXXXX)
 trap 'rm -rf "$work"' EXIT
-g++ -std=c++20 -O2 -o "$work/make_example" "$root/examples/make_example.cpp"
-mkdir "$work/frames"
-"$work/make_example" 2200 2200 >"$work/frame.pgm"
-for ((i = 0; i < count; i++)); do cp "$work/frame.pgm" "$work/frames/f$i.pgm"; done
+source "$root/bench/frames.sh"
+make_frames "$root" "$work" "$count"
 echo "load average before: $(cut -d' ' -f1-3 /proc/loadavg); $count frames, --jobs $jobs"
 for ((r = 0; r < rounds; r++)); do
   for which in now earlier; do

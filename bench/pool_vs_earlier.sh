@@ -16,12 +16,11 @@ rounds=${3:-3}
 count=${4:-16}
 work=$(mktemp -d /tmp/anglerot-pool-bench.XXXXXX)
 trap 'rm -rf "$work"' EXIT
-g++ -std=c++20 -O2 -o "$work/make_example" "$root/examples/make_example.cpp"
 g++ -std=c++20 -O2 -o "$work/direct_runs" "$root/bench/direct_runs.cpp"
-mkdir "$work/frames" "$work/by_hand"
-"$work/make_example" 2200 2200 >"$work/frame.pgm"
+source "$root/bench/frames.sh"
+make_frames "$root" "$work" "$count"
+mkdir "$work/by_hand"
 for ((i = 0; i < count; i++)); do
-  cp "$work/frame.pgm" "$work/frames/f$i.pgm"
   mkdir "$work/by_hand/f$i"
   cp "$work/frame.pgm" "$work/by_hand/f$i/rotain.pgm"
 done

@@ -14,10 +14,8 @@ build=$(cd "$1" && pwd)
 count=${2:-4}
 work=$(mktemp -d /tmp/anglerot-worker-memory.XXXXXX)
 trap 'rm -rf "$work"' EXIT
-g++ -std=c++20 -O2 -o "$work/make_example" "$root/examples/make_example.cpp"
-mkdir "$work/frames"
-"$work/make_example" 2200 2200 >"$work/frame.pgm"
-for ((i = 0; i < count; i++)); do cp "$work/frame.pgm" "$work/frames/f$i.pgm"; done
+source "$root/bench/frames.sh"
+make_frames "$root" "$work" "$count"
 export WORKER_MEMORY_OUT="$work/points"
 export WORKER_MEMORY_POINTS="anglerot::run::search_and_trace;anglerot::trust::assess;anglerot::batch::KeptMemory::clear;_exit"
 gdb -q -batch -x "$root/bench/worker_memory_gdb.py" \
