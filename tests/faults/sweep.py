@@ -37,7 +37,9 @@ SAMPLE_CASES = ("run-example-slit", "search-first-trial-probes-and-turns-back", 
 SAMPLE_POSITIONS = 4
 # Tried at every position even in the sample: where faults were found before
 # (the batch's opens: /dev/null, its scratch folder, a worker's own files).
-SAMPLE_WHOLE = {("anglerot-batch plain", "open")}
+# Every position of these in the sample too: the faults mended there (a
+# worker's scratch files, its refused message, its refused standard output).
+SAMPLE_WHOLE = {("anglerot-batch plain", "open"), ("anglerot-batch plain", "send"), ("anglerot-batch plain", "write")}
 TIMEOUT = 90
 
 
