@@ -2,7 +2,11 @@
 // raster from the system.
 #include <benchmark/benchmark.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cstdint>
+#include <cstdio>
 #include <optional>
 #include <random>
 #include <string>
@@ -57,6 +61,43 @@ void PixelStatement(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(text.size()));
 }
 BENCHMARK(PixelStatement)->Arg(-1)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+
+// The pixel statement from a file in the page cache: read whole into memory
+// kept from one round to the next and parsed there (0, as a pool worker
+// does), or read a record at a time into a small buffer (1).
+void PixelStatementFromFile(benchmark::State& state) {
+    const std::string& text = full_image_text();
+    char path[] = "/tmp/anglerot-loader-bench.XXXXXX";
+    const int fd = mkstemp(path);
+    if (fd < 0 || write(fd, text.data(), text.size()) != static_cast<ssize_t>(text.size())) {
+        state.SkipWithError("cannot write the frame");
+        return;
+    }
+    close(fd);
+    const bool stream = state.range(0) != 0;
+    std::string whole(text.size(), '\0');
+    Raster raster;
+    raster.prefault_rows(capacity);
+    for (auto _ : state) {
+        InputFile file;
+        if (stream) {
+            file.open(path, InputFile::Backend::stream);
+        } else {
+            const int in = open(path, O_RDONLY);
+            std::size_t got = 0;
+            for (ssize_t n; got < whole.size() && (n = read(in, whole.data() + got, whole.size() - got)) > 0;)
+                got += static_cast<std::size_t>(n);
+            close(in);
+            file.open_memory(whole.data(), got);
+        }
+        FreeformReader reader(file);
+        if (reader.read_pixels(raster, capacity, capacity) != Outcome::ok) state.SkipWithError("read failed");
+        benchmark::DoNotOptimize(raster.at(capacity, capacity));
+    }
+    unlink(path);
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(text.size()));
+}
+BENCHMARK(PixelStatementFromFile)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 // A fresh raster written all over, with and without faulting its pages in first.
 void FreshRaster(benchmark::State& state) {
