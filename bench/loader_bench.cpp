@@ -62,11 +62,42 @@ void PixelStatement(benchmark::State& state) {
 }
 BENCHMARK(PixelStatement)->Arg(-1)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 
+// The same values in lines of at most 70 characters, as ImageMagick writes
+// a plain grey map.
+const std::string& short_lines_text() {
+    static const std::string text = [] {
+        const std::string& whole = full_image_text();
+        std::string t;
+        t.reserve(whole.size() + whole.size() / 32);
+        std::size_t line = 0;
+        std::size_t at = 0;
+        while (at < whole.size()) {
+            std::size_t end = whole.find_first_of(" \n", at);
+            if (end == std::string::npos) end = whole.size();
+            const std::size_t word = end - at;
+            if (line > 0 && line + 1 + word > 70) {
+                t += '\n';
+                line = 0;
+            } else if (line > 0) {
+                t += ' ';
+                ++line;
+            }
+            t.append(whole, at, word);
+            line += word;
+            at = end + 1;
+        }
+        t += '\n';
+        return t;
+    }();
+    return text;
+}
+
 // The pixel statement from a file in the page cache: read whole into memory
 // kept from one round to the next and parsed there (0, as a pool worker
-// does), or read a record at a time into a small buffer (1).
+// does), or read a record at a time into a small buffer (1); the same with
+// lines of at most 70 characters (2, 3).
 void PixelStatementFromFile(benchmark::State& state) {
-    const std::string& text = full_image_text();
+    const std::string& text = state.range(0) < 2 ? full_image_text() : short_lines_text();
     char path[] = "/tmp/anglerot-loader-bench.XXXXXX";
     const int fd = mkstemp(path);
     if (fd < 0 || write(fd, text.data(), text.size()) != static_cast<ssize_t>(text.size())) {
@@ -74,7 +105,7 @@ void PixelStatementFromFile(benchmark::State& state) {
         return;
     }
     close(fd);
-    const bool stream = state.range(0) != 0;
+    const bool stream = state.range(0) % 2 != 0;
     std::string whole(text.size(), '\0');
     Raster raster;
     raster.prefault_rows(capacity);
@@ -97,7 +128,7 @@ void PixelStatementFromFile(benchmark::State& state) {
     unlink(path);
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(text.size()));
 }
-BENCHMARK(PixelStatementFromFile)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(PixelStatementFromFile)->Arg(0)->Arg(1)->Arg(2)->Arg(3)->Unit(benchmark::kMillisecond);
 
 // A fresh raster written all over, with and without faulting its pages in first.
 void FreshRaster(benchmark::State& state) {
