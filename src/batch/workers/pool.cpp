@@ -139,7 +139,10 @@ FrameNews Pool::read(PoolWorker& worker) {
         worker.reader.feed(std::string_view(buffer, static_cast<std::size_t>(n)));
         while (const auto message = worker.reader.next()) {
             std::optional<WorkerResult> said = decode_worker_result(message->text);
-            if (!said || message->kind == MessageKind::request) {
+            // A result is of a measured frame, its angle given.
+            const bool whole = said && (message->kind != MessageKind::result ||
+                                        (said->has_status && said->row.status.measured() && !said->row.angle.empty()));
+            if (!whole || message->kind == MessageKind::request) {
                 news.broken = true;
             } else if (message->kind == MessageKind::result) {
                 news.result = std::move(said);
