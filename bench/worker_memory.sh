@@ -17,7 +17,7 @@ trap 'rm -rf "$work"' EXIT
 source "$root/bench/frames.sh"
 make_frames "$root" "$work" "$count"
 export WORKER_MEMORY_OUT="$work/points"
-export WORKER_MEMORY_POINTS="anglerot::run::search_and_trace;anglerot::trust::assess;anglerot::batch::KeptMemory::clear;_exit"
+export WORKER_MEMORY_POINTS="anglerot::run::search_and_trace;anglerot::trust::assess;anglerot::frame::reset_for_next_run;_exit"
 gdb -q -batch -x "$root/bench/worker_memory_gdb.py" \
   --args "$build/anglerot-batch" --jobs 1 --output "$work/rows.csv" "$work/frames" >"$work/gdb.log" 2>&1 || true
 # The batch, no child of this shell, ends on its own once its worker has.

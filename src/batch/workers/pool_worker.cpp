@@ -104,8 +104,6 @@ void serve_frames(const ChildContext& context) {
         frame::reset_for_next_run();
         // The frame's output ends here: the batch sees both pipes close.
         if (sys::dup2(0, 1) < 0 || sys::dup2(0, 2) < 0 || chdir("/") != 0) sys::leave(result::status_not_started);
-        // While the batch takes the row and sends the next frame.
-        kept.clear();
     }
     sys::leave(0);
 }

@@ -169,10 +169,7 @@ void measure_decoded(formats::Format format, int fd, KeptMemory& kept, bool pict
     parts.load = [&](image::Raster& source) {
         const formats::FrameRead read = formats::read_frame(bytes, source);
         if (!read.ok()) refuse(format, read.refusal);
-        kept.zero_outside(read.width, read.height);
-        kept.dirty_width = read.width;
-        kept.dirty_height = read.height;
-        kept.source_waits = true;
+        kept.loaded(read.width, read.height);
         run::announce_reading();
         return image::ImageSize{read.width, read.height};
     };
@@ -181,24 +178,17 @@ void measure_decoded(formats::Format format, int fd, KeptMemory& kept, bool pict
 
 }  // namespace
 
-void KeptMemory::clear() {
-    // By writing: the pages stay the worker's, as they were.
-    if (!rasters) return;
-    if (!source_waits) zero_outside(0, 0);
-    // The strip and the turned strip are left as they are: the search
-    // writes every cell of them it reads (tests/batch/e2e/worker_reuse.sh
-    // passes with both filled with garbage between frames).
-}
-
-void KeptMemory::zero_outside(std::int32_t width, std::int32_t height) {
-    if (rasters) {
-        // Right of the new frame, in the rows it shares with the old one;
-        // then below it.
-        rasters->source.zero_box(1, std::min(height, dirty_height), std::max(width, 0) + 1, dirty_width);
-        rasters->source.zero_box(std::max(height, 0) + 1, dirty_height, 1, dirty_width);
-    }
-    dirty_width = dirty_height = 0;
-    source_waits = false;
+void KeptMemory::loaded(std::int32_t width, std::int32_t height) {
+    // By writing: the pages stay the worker's, as they were. Right of the new
+    // frame, in the rows it shares with the old one; then below it. The strip
+    // and the turned strip are left as they are: the search writes every cell
+    // of them it reads (tests/batch/e2e/worker_reuse.sh passes with both
+    // filled with garbage between frames).
+    image::Raster& source = rasters->source;
+    source.zero_box(1, std::min(height, dirty_height), std::max(width, 0) + 1, dirty_width);
+    source.zero_box(std::max(height, 0) + 1, dirty_height, 1, dirty_width);
+    dirty_width = width;
+    dirty_height = height;
 }
 
 void take_program_signals(const InheritedSignals& signals) {
@@ -233,10 +223,7 @@ void measure_frame(KeptMemory& kept, bool pictures, const FingerprintSink& tell,
         // program's own would leave a fresh raster's: only the earlier
         // frames' cells outside it are zeroed, not all 19 MB each frame.
         const image::ImageSize size = run::load_input(source, file, image::PassedPixels::zeroed);
-        kept.zero_outside(size.width, size.height);
-        kept.dirty_width = size.width;
-        kept.dirty_height = size.height;
-        kept.source_waits = true;
+        kept.loaded(size.width, size.height);
         return size;
     };
     run::run_program(parts);

@@ -28,20 +28,15 @@ using result::status_refused_frame;
 struct KeptMemory {
     std::unique_ptr<run::Rasters> rasters;  // made at the first frame, as the program makes them
     image::FileMemory file;            // what the last frame was read into
-    // The source's cells (columns 1..width of rows 1..height) a frame wrote
-    // that are not zeros again yet.
+    // The source's cells (columns 1..width of rows 1..height) the last
+    // frame wrote. Every loader writes every cell of its frame (the
+    // program's own is told to write zeros where it passes a pixel over),
+    // so a new frame only needs the earlier frames' cells outside it zeroed.
     std::int32_t dirty_width = 0;
     std::int32_t dirty_height = 0;
-    // Whether the last frame was loaded whole: a decoder, and the program's
-    // loader told to zero what it passes over, write every cell of their
-    // frame, so its cells wait for the next frame to overwrite them.
-    bool source_waits = false;
-    // The source back to zeros, as a fresh one is, for the next frame; a
-    // frame's cells that wait, only once the next frame's size is known.
-    void clear();
-    // Zeros the dirty cells outside columns 1..width of rows 1..height, which
-    // the frame about to be measured has written or is about to write.
-    void zero_outside(std::int32_t width, std::int32_t height);
+    // After a frame of width x height is loaded into rasters->source: zeros
+    // what earlier frames left outside it.
+    void loaded(std::int32_t width, std::int32_t height);
 };
 
 using FingerprintSink = std::function<void(const Fingerprint&)>;
