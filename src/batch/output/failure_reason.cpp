@@ -92,8 +92,7 @@ std::string first_bytes(const std::string& file, std::size_t n) {
     const int fd = sys::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0) return {};
     std::string head(n, '\0');
-    ssize_t got;
-    got = sys::pread(fd, head.data(), n, 0);
+    const ssize_t got = sys::pread(fd, head.data(), n, 0);
     sys::close(fd);
     head.resize(got > 0 ? static_cast<std::size_t>(got) : 0);
     return head;

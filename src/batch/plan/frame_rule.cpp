@@ -31,8 +31,7 @@ NotAFrame not_a_frame(int dir_fd, const std::string& name) {
     const int fd = sys::openat(dir_fd, name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0) return NotAFrame::unreadable;
     unsigned char head[16];
-    ssize_t n;
-    n = sys::pread(fd, head, sizeof head, 0);
+    const ssize_t n = sys::pread(fd, head, sizeof head, 0);
     sys::close(fd);
     if (n < 0) return NotAFrame::unreadable;
     const std::span<const unsigned char> bytes(head, static_cast<std::size_t>(n));

@@ -103,8 +103,7 @@ Child start_child(const ChildContext& context, const std::string& directory) {
     // The report pipe closes once the worker measures or the program has
     // started; anything read from it is the errno of a child that could not.
     int failure = 0;
-    ssize_t n;
-    n = sys::read(report.read, &failure, sizeof failure);
+    const ssize_t n = sys::read(report.read, &failure, sizeof failure);
     close_all(report);
     if (n > 0) {
         int status = 0;

@@ -99,8 +99,7 @@ bool Pool::hand_over(PoolWorker& worker, const std::string& directory, Child& ch
     fds->cmsg_len = CMSG_LEN(2 * sizeof(int));
     const int pair[2] = {out.write, err.write};
     std::memcpy(CMSG_DATA(fds), pair, sizeof pair);
-    ssize_t n;
-    n = sys::sendmsg(worker.control, &header, MSG_NOSIGNAL);
+    const ssize_t n = sys::sendmsg(worker.control, &header, MSG_NOSIGNAL);
     if (n != static_cast<ssize_t>(bytes.size())) return false;
     fcntl(out.read, F_SETFL, O_NONBLOCK);
     fcntl(err.read, F_SETFL, O_NONBLOCK);
@@ -166,8 +165,7 @@ std::size_t Pool::reap_idle() noexcept {
     for (auto& worker : workers_) {
         if (worker.pid < 0 || worker.busy) continue;
         int status = 0;
-        pid_t got;
-        got = sys::waitpid(worker.pid, &status, WNOHANG);
+        const pid_t got = sys::waitpid(worker.pid, &status, WNOHANG);
         if (got == worker.pid) {
             forget(worker);
             ++reaped;

@@ -35,8 +35,7 @@ bool receive(Request& request) {
     header.msg_iovlen = 1;
     header.msg_control = control;
     header.msg_controllen = sizeof control;
-    ssize_t n;
-    n = sys::recvmsg(worker_control_fd, &header, MSG_CMSG_CLOEXEC);
+    const ssize_t n = sys::recvmsg(worker_control_fd, &header, MSG_CMSG_CLOEXEC);
     if (n == 0) return false;
     // Anything else is no request of this batch's: not a row to fake.
     const cmsghdr* fds = n > 0 ? CMSG_FIRSTHDR(&header) : nullptr;

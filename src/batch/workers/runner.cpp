@@ -88,8 +88,7 @@ void Runner::reap() {
     for (auto& job : running_) {
         if (job->ended) continue;
         int status = 0;
-        pid_t got;
-        got = sys::waitpid(job->child.pid, &status, WNOHANG);
+        const pid_t got = sys::waitpid(job->child.pid, &status, WNOHANG);
         if (got != job->child.pid) continue;
         if (job->worker) {
             // What it said before it died counts: the identity of what it
