@@ -48,10 +48,11 @@ void check_loaded(const image::ImageSize& size) {
 
 // Everything a fixed series of statements shows: outcomes, failures, values.
 std::vector<std::int64_t> statements(image::InputFile::Backend backend, std::size_t longest,
-                                     std::optional<image::Classifier> scan) {
+                                     std::optional<image::Classifier> scan, std::size_t window) {
     using image::Outcome;
     std::vector<std::int64_t> shown;
     image::InputFile file;
+    file.set_window_bytes(window);
     if (file.open("rotain.pgm", backend) != 0) std::abort();
     file.set_longest_record(longest);
     image::FreeformReader reader(file);
@@ -131,14 +132,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
     }
 
+    // Windows of every size up to a few blocks, so that their ends fall
+    // everywhere in the records.
+    const std::size_t window = 1 + size * 7 % 211;
     for (std::size_t longest : {image::longest_record, std::size_t{16}}) {
-        const std::vector<std::int64_t> general =
-            statements(image::InputFile::Backend::stream, longest, std::nullopt);
-        for (auto backend : {image::InputFile::Backend::automatic, image::InputFile::Backend::stream}) {
-            if (backend == image::InputFile::Backend::automatic)
-                check(statements(backend, longest, std::nullopt) == general, "the two ways of reading disagree");
+        using Backend = image::InputFile::Backend;
+        const std::vector<std::int64_t> general = statements(Backend::stream, longest, std::nullopt, window);
+        for (auto backend : {Backend::automatic, Backend::stream, Backend::windows}) {
+            if (backend != Backend::stream)
+                check(statements(backend, longest, std::nullopt, window) == general, "the ways of reading disagree");
             for (image::Classifier way : ways)
-                check(statements(backend, longest, way) == general, "the pixels from bit masks differ");
+                check(statements(backend, longest, way, window) == general, "the pixels from bit masks differ");
         }
     }
     return 0;

@@ -28,6 +28,12 @@ int InputFile::open(const char* name, Backend backend) {
         served_begin_ = nullptr;
         return 0;
     }
+    if (served_windows_) {
+        release();
+        WindowSource source = std::move(*served_windows_);
+        served_windows_.reset();
+        return read_in_windows(std::move(source)) ? 0 : buffer_refused;
+    }
     release();
     const frame::OpenedFile opened = frame::open_by_name(name, false, never_write_);
     // A file left unopened (fd -1, no error) reads as a write-only one.
@@ -35,6 +41,17 @@ int InputFile::open(const char* name, Backend backend) {
     fd_ = opened.fd;
     access_ = opened.access;
     if (access_ == frame::Access::write_only) return 0;  // every read fails; nothing to prepare
+    if (backend == Backend::windows) {
+        struct stat info {};
+        // Only where the whole read would go; anything else as automatic.
+        if (fstat(fd_, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0 &&
+            static_cast<std::size_t>(info.st_size) <= largest_whole_read) {
+            if (read_in_windows({fd_, static_cast<std::size_t>(info.st_size), nullptr, window_bytes_, {}})) return 0;
+            release();
+            return buffer_refused;
+        }
+        backend = Backend::automatic;
+    }
     if (backend == Backend::automatic && map_whole_file()) return 0;
     buffer_ = static_cast<char*>(sys::allocate(first_capacity));
     if (buffer_ == nullptr) {
@@ -50,6 +67,13 @@ void InputFile::open_memory(const char* data, std::size_t size) {
     mapped_ = true;
     begin_ = data;
     limit_ = data + size;
+}
+
+bool InputFile::read_in_windows(WindowSource source) {
+    if (!windows_.start(std::move(source))) return false;
+    windowed_ = mapped_ = true;
+    begin_ = limit_ = windows_.front().p;
+    return true;
 }
 
 // Reads the whole file into fresh memory: parsing from there beats parsing a
@@ -94,6 +118,10 @@ bool InputFile::map_whole_file() {
 }
 
 int InputFile::rewind(Cursor& at) {
+    if (windowed_) {
+        windows_.rewind(at);
+        return 0;
+    }
     if (mapped_) {
         at = Cursor{begin_, limit_};
         return 0;
@@ -113,7 +141,8 @@ void InputFile::release() {
     sys::release(buffer_);
     fd_ = -1;
     access_ = frame::Access::read_write;
-    mapped_ = false;
+    windows_.release();
+    windowed_ = mapped_ = false;
     begin_ = limit_ = nullptr;
     mapping_ = nullptr;
     mapping_size_ = 0;

@@ -3,54 +3,27 @@
 // A regular file is read whole into memory of its own (one far larger than any
 // image is mapped instead) and parsed in place; anything else (a pipe, a
 // device, an empty-looking special file) is read with read() into a buffer
-// that holds the current record whole.
+// that holds the current record whole. A caller short of memory may have a
+// regular file read a window of whole records at a time instead.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 
 #include "frame/file_access.hpp"
+#include "image/cursor.hpp"
+#include "image/record_windows.hpp"
 
 namespace anglerot::image {
-
-// The longest line, counted with its line feed.
-inline constexpr std::size_t longest_record = 1'000'000'000;
-
-// What a record fetch, a statement or a value ran into.
-enum class Outcome { ok, end_of_file, failed };
-
-// Why a statement failed; turned into the error text of the diagnostic.
-struct Failure {
-    enum class Kind {
-        none,
-        bad_integer,
-        integer_overflow,
-        zero_repeat,
-        repeat_overflow,
-        record_too_long,
-        system,          // `number` holds errno
-        opened_for_write,
-        memory,          // the read buffer could not grow
-    };
-    Kind kind = Kind::none;
-    std::int64_t item = 0;
-    int number = 0;
-};
 
 // What open() returns when the file opened but its read buffer could not be
 // had; never an error number.
 inline constexpr int buffer_refused = -1;
 
-// The unread part of the data at hand. For a mapped file that is the rest of
-// the file; for a read() file it is the rest of the current record.
-struct Cursor {
-    const char* p = nullptr;
-    const char* end = nullptr;
-};
-
 class InputFile {
 public:
-    enum class Backend { automatic, stream };
+    enum class Backend { automatic, stream, windows };
 
     InputFile() = default;
     ~InputFile();
@@ -59,7 +32,8 @@ public:
 
     // Opens an existing file with the access mode that the process may use.
     // Returns 0, the error number of the refusal, or buffer_refused. `stream` forces the
-    // read() path (tests run every case through both).
+    // read() path, `windows` reads a regular file in windows (tests run every
+    // case through all three).
     int open(const char* name, Backend backend = Backend::automatic);
     // Later opens never ask for writing (files the caller does not own).
     void never_write() { never_write_ = true; }
@@ -73,6 +47,12 @@ public:
         served_begin_ = data;
         served_size_ = size;
     }
+
+    // The next open() reads this file, which the caller opened and keeps
+    // open, in windows instead of opening the named one.
+    void serve_windows_at_open(WindowSource source) { served_windows_ = std::move(source); }
+    // What a window holds before a longer record makes it grow.
+    void set_window_bytes(std::size_t bytes) { window_bytes_ = bytes; }
 
     // Where reading starts after opening: before the first record.
     Cursor start() const { return mapped_ ? Cursor{begin_, limit_} : Cursor{}; }
@@ -93,8 +73,13 @@ public:
     // is replaced by the new record. end_of_file when no record is left.
     Outcome next_record(Cursor& at, Failure& why) {
         if (mapped_) {
-            if (at.p == at.end) return Outcome::end_of_file;
-            // Only a file longer than the longest record can hold one too long.
+            if (at.p == at.end) {
+                if (!windowed_) return Outcome::end_of_file;
+                const Outcome fetched = windows_.next(at, why);
+                if (fetched != Outcome::ok) return fetched;
+            }
+            // Only data longer than the longest record can hold one too long
+            // (a window holds its records whole).
             if (static_cast<std::size_t>(at.end - at.p) > longest_) return check_record_length(at, why);
             return Outcome::ok;
         }
@@ -119,6 +104,7 @@ private:
     bool make_room();
     bool read_more(Failure& why);
     bool map_whole_file();
+    bool read_in_windows(WindowSource source);
     bool read_whole_file(std::size_t size);
     void release();
 
@@ -126,6 +112,13 @@ private:
     int fd_ = -1;
     frame::Access access_ = frame::Access::read_write;
     bool mapped_ = false;
+
+    // Read in windows: mapped_ is set too, for the window is read as a file
+    // read whole is, up to its end.
+    bool windowed_ = false;
+    RecordWindows windows_;
+    std::optional<WindowSource> served_windows_;
+    std::size_t window_bytes_ = WindowSource{}.window_bytes;
 
     // Whole file in memory: read in, mapped, or the caller's.
     const char* begin_ = nullptr;

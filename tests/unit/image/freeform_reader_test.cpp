@@ -15,6 +15,7 @@
 
 #include "image/freeform_reader.hpp"
 #include "image/input_file.hpp"
+#include "backend_name.hpp"
 #include "image/raster.hpp"
 
 namespace anglerot::image {
@@ -103,6 +104,8 @@ protected:
     FreeformReader& open(std::string_view content) {
         reader_.reset();
         file_ = std::make_unique<InputFile>();
+        // Windows of a few bytes: every record crosses one, and many grow it.
+        file_->set_window_bytes(5);
         EXPECT_EQ(file_->open(dir_.file("input", content).c_str(), GetParam()), 0);
         reader_ = std::make_unique<FreeformReader>(*file_);
         return *reader_;
@@ -426,10 +429,9 @@ TEST_P(Reader, LinesLongerThanTheLimit) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, Reader,
-                         ::testing::Values(InputFile::Backend::automatic, InputFile::Backend::stream),
-                         [](const auto& info) {
-                             return info.param == InputFile::Backend::automatic ? "Mapped" : "Stream";
-                         });
+                         ::testing::Values(InputFile::Backend::automatic, InputFile::Backend::stream,
+                                           InputFile::Backend::windows),
+                         [](const auto& info) { return backend_name(info.param); });
 
 // Memory handed to the reader as a mapped file: untouched pages of an
 // anonymous mapping cost nothing, so lines of a billion bytes are cheap here.

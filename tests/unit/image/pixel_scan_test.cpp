@@ -1,7 +1,7 @@
 // The pixel statement read from bit masks, classified every way this
 // processor can, against the general way (value by value): the same pixels,
 // the same outcome with the same item number, and the next statement reading
-// on from the same place. Both ways of reading a file.
+// on from the same place. Every way of reading a file.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -15,6 +15,7 @@
 #include "image/byte_classes.hpp"
 #include "image/freeform_reader.hpp"
 #include "image/input_file.hpp"
+#include "backend_name.hpp"
 #include "image/raster.hpp"
 
 namespace anglerot::image {
@@ -38,6 +39,8 @@ protected:
     // the next integer statement, as text.
     std::string read(const std::string& name, std::optional<Classifier> way, std::size_t longest) {
         InputFile file;
+        // Windows that hold one or two of the longer lines: the scan meets their ends.
+        file.set_window_bytes(128);
         EXPECT_EQ(file.open(name.c_str(), GetParam()), 0);
         file.set_longest_record(longest);
         FreeformReader reader(file);
@@ -134,10 +137,9 @@ TEST_P(PixelScan, LinesTooLongMatchTheGeneralWay) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, PixelScan,
-                         ::testing::Values(InputFile::Backend::automatic, InputFile::Backend::stream),
-                         [](const auto& info) {
-                             return info.param == InputFile::Backend::automatic ? "Mapped" : "Stream";
-                         });
+                         ::testing::Values(InputFile::Backend::automatic, InputFile::Backend::stream,
+                                           InputFile::Backend::windows),
+                         [](const auto& info) { return backend_name(info.param); });
 
 }  // namespace
 }  // namespace anglerot::image
