@@ -37,6 +37,7 @@ class FileHash {
         XXH3_64bits_reset(state_.get());
     }
     void add(const char* bytes, std::size_t n) { XXH3_64bits_update(state_.get(), bytes, n); }
+    void reset() { XXH3_64bits_reset(state_.get()); }
     std::string text() const {
         char out[32];
         std::snprintf(out, sizeof out, "xxh3:%016llx", static_cast<unsigned long long>(XXH3_64bits_digest(state_.get())));
@@ -157,6 +158,46 @@ std::optional<ReadFrame> read_with_fingerprint(int fd, image::FileMemory& spare)
     }
     frame.fingerprint_ = {std::to_string(frame.size_), mtime_text(st), hash.text()};
     return frame;
+}
+
+struct PieceFingerprint::Hash {
+    FileHash hash;
+};
+
+PieceFingerprint::PieceFingerprint() : hash_(std::make_unique<Hash>()) {}
+PieceFingerprint::~PieceFingerprint() = default;
+
+bool PieceFingerprint::follow(int fd) {
+    struct stat st {};
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || static_cast<std::size_t>(st.st_size) > image::largest_whole_read)
+        return false;
+    fd_ = fd;
+    size_ = static_cast<std::size_t>(st.st_size);
+    mtime_ = mtime_text(st);
+    return true;
+}
+
+void PieceFingerprint::piece(std::size_t offset, const char* bytes, std::size_t n) {
+    if (offset == 0) {
+        hash_->hash.reset();
+        next_ = 0;
+        broken_ = false;
+    }
+    if (offset != next_) broken_ = true;
+    hash_->hash.add(bytes, n);
+    next_ = offset + n;
+}
+
+Fingerprint PieceFingerprint::finish(char* buffer, std::size_t room) {
+    while (!broken_ && next_ < size_) {
+        const ssize_t n = sys::pread(fd_, buffer, std::min(room, size_ - next_), static_cast<off_t>(next_));
+        if (n < 0) return {};
+        if (n == 0) break;  // shorter than it was: what is there is the file
+        hash_->hash.add(buffer, static_cast<std::size_t>(n));
+        next_ += static_cast<std::size_t>(n);
+    }
+    if (broken_) return {};
+    return {std::to_string(next_), mtime_, hash_->hash.text()};
 }
 
 std::string canonical_path(const std::string& path, const std::string& cwd) {

@@ -2,6 +2,7 @@
 // A frame's identity: where it really lives and which bytes it holds. Rows
 // are matched by these, never by the path as it was typed.
 #include <cstddef>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -60,6 +61,38 @@ std::optional<ReadFrame> read_with_fingerprint(int fd);
 // from one frame to the next: fresh pages cost more than the reading), into
 // fresh memory otherwise; `spare` keeps the memory when nothing is returned.
 std::optional<ReadFrame> read_with_fingerprint(int fd, image::FileMemory& spare);
+
+// The fingerprint of a regular file that someone else reads in pieces (the
+// loader, a window at a time): each piece is hashed as it arrives, while it
+// is still in the cache, and whatever the reader left is read at the end.
+class PieceFingerprint {
+  public:
+    PieceFingerprint();
+    ~PieceFingerprint();
+    PieceFingerprint(const PieceFingerprint&) = delete;
+    PieceFingerprint& operator=(const PieceFingerprint&) = delete;
+
+    // False, nothing followed, unless `fd` is a regular file no larger than
+    // any frame.
+    bool follow(int fd);
+    // The bytes the file held when followed: read no further.
+    std::size_t size() const { return size_; }
+    // A piece read at `offset`; one at 0 starts over (the reader went back
+    // to the start).
+    void piece(std::size_t offset, const char* bytes, std::size_t n);
+    // Reads and hashes the rest through `buffer`. Empty fields when a read
+    // fails or the pieces did not follow one another.
+    Fingerprint finish(char* buffer, std::size_t room);
+
+  private:
+    struct Hash;
+    std::unique_ptr<Hash> hash_;
+    int fd_ = -1;
+    std::size_t size_ = 0;
+    std::size_t next_ = 0;  // where the next piece must start
+    bool broken_ = false;
+    std::string mtime_;
+};
 
 // Keeps the first of the entries that are the same frame; `canonical` is
 // filled with the identity of each kept entry.

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstring>
 #include <string>
+#include <utility>
 
 #include "batch/workers/worker.hpp"
 #include "batch/workers/worker_message.hpp"
@@ -64,6 +65,10 @@ void tell(MessageKind kind, const WorkerResult& said) {
 }
 
 // One frame, from the request to the program's normal stop and its result.
+// The identity of the frame in hand while its load has not told it: the
+// only state a stop (which ends the process from deep in the run) needs.
+OwedIdentity owed_identity;
+
 void measure(const Request& request, KeptMemory& kept, bool pictures) {
     if (sys::dup2(request.out, 1) < 0 || sys::dup2(request.err, 2) < 0 || chdir(request.directory.c_str()) != 0) sys::leave(result::status_not_started);
     sys::close(request.out);
@@ -77,7 +82,7 @@ void measure(const Request& request, KeptMemory& kept, bool pictures) {
             identity.row.identity = {{}, fingerprint.size, fingerprint.mtime, fingerprint.content_hash, {}};
             tell(MessageKind::identity, identity);
         },
-        said);
+        said, owed_identity);
     // While the frame's standard error is still there to say a refusal.
     tell(MessageKind::result, said);
 }
@@ -86,6 +91,7 @@ void measure(const Request& request, KeptMemory& kept, bool pictures) {
 // frame's output is lost on the way, which is the batch's failure. The
 // program's diagnostic has gone out on the frame's standard error by then.
 [[noreturn]] void end_run(frame::Ending ending) {
+    if (owed_identity) std::exchange(owed_identity, nullptr)();
     if (ending != frame::Ending::normal && frame::standard_output().was_refused()) sys::leave(status_message_refused);
     sys::leave(frame::exit_status(ending));
 }

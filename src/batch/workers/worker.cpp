@@ -14,6 +14,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "analysis/fp_environment.hpp"
 #include "batch/plan/fingerprint.hpp"
@@ -110,6 +111,14 @@ struct Mapping {
     }
 };
 
+// Closes the frame once measured, however the measuring ends.
+struct Descriptor {
+    int fd;
+    ~Descriptor() {
+        if (fd >= 0) sys::close(fd);
+    }
+};
+
 // Hands the frame's memory back to the worker however its measuring ends.
 struct GiveBack {
     KeptMemory& kept;
@@ -197,26 +206,40 @@ void take_program_signals(const InheritedSignals& signals) {
     sigprocmask(SIG_SETMASK, &signals.mask, nullptr);
 }
 
-void measure_frame(KeptMemory& kept, bool pictures, const FingerprintSink& tell, WorkerResult& said) {
+void measure_frame(KeptMemory& kept, bool pictures, const FingerprintSink& tell, WorkerResult& said,
+                   OwedIdentity& owed) {
     said = {};
     const FingerprintSink sink = identify(tell, said);
     constexpr RunEnd end = RunEnd::next_frame;
     int fd = -1;
     const formats::Format format = detect_frame(fd);
     if (format != formats::Format::other) return measure_decoded(format, fd, kept, pictures, sink, end, said);
-    // The frame read whole once, hashed on the way in, and loaded from
-    // there. Read-only either way: the program's own open asks for writing
-    // where the file allows it.
+    // A regular frame is read a window at a time, each window hashed as it
+    // comes: the worker holds a window of the frame, never all of it.
+    // Read-only either way: the program's own open asks for writing where
+    // the file allows it.
     image::InputFile file;
     file.never_write();
-    std::optional<ReadFrame> whole;
-    GiveBack give_back{kept, whole};
-    if (fd >= 0) {
-        whole = read_with_fingerprint(fd, kept.file);
-        sink(whole ? whole->fingerprint() : fingerprint_of(image_file_name));
-        sys::close(fd);
+    PieceFingerprint identity;
+    const Descriptor frame_fd{fd};
+    // `owed` refers to this frame only while it is measured.
+    const struct Forget {
+        OwedIdentity& owed;
+        ~Forget() { owed = nullptr; }
+    } forget{owed};
+    if (fd >= 0 && identity.follow(fd)) {
+        file.serve_windows_at_open({fd, identity.size(), &kept.window, frame_window_bytes,
+                                    [&identity](std::size_t offset, std::span<const char> bytes) {
+                                        identity.piece(offset, bytes.data(), bytes.size());
+                                    }});
+        owed = [&] {
+            char spare[4096];
+            const bool window = kept.window.bytes() != nullptr;
+            sink(identity.finish(window ? kept.window.bytes() : spare, window ? frame_window_bytes : sizeof spare));
+        };
+    } else if (fd >= 0) {
+        sink(fingerprint_of(image_file_name));
     }
-    if (whole) file.serve_at_open(whole->data(), whole->size());
     run::RunParts parts = worker_run(kept, pictures, end, said);
     parts.load = [&](image::Raster& source) {
         // The loader writes every cell of its frame, zeros where the
@@ -224,6 +247,8 @@ void measure_frame(KeptMemory& kept, bool pictures, const FingerprintSink& tell,
         // frames' cells outside it are zeroed, not all 19 MB each frame.
         const image::ImageSize size = run::load_input(source, file, image::PassedPixels::zeroed);
         kept.loaded(size.width, size.height);
+        // Read, so known: before the search, in case the worker dies in it.
+        if (owed) std::exchange(owed, nullptr)();
         return size;
     };
     run::run_program(parts);

@@ -27,7 +27,8 @@ using result::status_refused_frame;
 // What a worker keeps from one frame to the next.
 struct KeptMemory {
     std::unique_ptr<run::Rasters> rasters;  // made at the first frame, as the program makes them
-    image::FileMemory file;            // what the last frame was read into
+    image::FileMemory file;            // what the last decoded frame was read into
+    image::FileMemory window;          // the window a plain frame is read through
     // The source's cells (columns 1..width of rows 1..height) the last
     // frame wrote. Every loader writes every cell of its frame (the
     // program's own is told to write zeros where it passes a pixel over),
@@ -40,6 +41,14 @@ struct KeptMemory {
 };
 
 using FingerprintSink = std::function<void(const Fingerprint&)>;
+// Tells the fingerprint of a frame whose load has begun but not ended (a
+// frame is hashed as it is read): for a run that stops in its load. Empty
+// once told.
+using OwedIdentity = std::function<void()>;
+
+// What a plain frame is read through: large enough that its reads cost no
+// more than one read of the whole, small enough to stay in the cache.
+inline constexpr std::size_t frame_window_bytes = 1024 * 1024;
 
 // The dispositions and mask the program would start with (its own follow
 // with run::set_up_run()).
@@ -49,11 +58,13 @@ using run::RunEnd;
 
 // Measures rotain.pgm in the current directory, with descriptors 0 to 2 in
 // place, and hands the fingerprint of the bytes measured to `sink` as soon
-// as it is known. Returns after the program's normal stop, its output
-// written out, with the frame's result in `said` (rota.in is not written);
-// every other ending is the program's: its failures end the process with
-// the program's status.
-void measure_frame(KeptMemory& kept, bool pictures, const FingerprintSink& sink, WorkerResult& said);
+// as it is known: once read, before the search. Returns after the
+// program's normal stop, its output written out, with the frame's result in
+// `said` (rota.in is not written); every other ending is the program's: its
+// failures end the process with the program's status, `owed` called first
+// by a stop in the load.
+void measure_frame(KeptMemory& kept, bool pictures, const FingerprintSink& sink, WorkerResult& said,
+                   OwedIdentity& owed);
 
 // In a child that is to run the program itself: returns when rotain.pgm is
 // for the program (a plain grey map, anything unknown, anything that is not

@@ -5,6 +5,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "batch/plan/fingerprint.hpp"
 #include "temp_dir.hpp"
@@ -46,6 +47,48 @@ TEST(ReadWithFingerprint, HoldsTheFileAndTheFingerprintOfItsPath) {
         EXPECT_EQ(read->fingerprint(), fingerprint_of(path));
         EXPECT_EQ(read->fingerprint().size, std::to_string(size));
     }
+}
+
+// A frame hashed as the loader reads it must get the fingerprint a resume
+// computes from its path, however far the loader read, and however often it
+// went back to the start.
+TEST(PieceFingerprint, WhateverTheLoaderReadTheWholeFileIsHashed) {
+    constexpr std::size_t size = 300 * 1024 + 7;
+    TempDir dir;
+    const std::string path = dir / "frame";
+    const std::string bytes = pattern_bytes(size);
+    write_file(path, bytes);
+    struct Piece {
+        std::size_t offset, length;
+    };
+    struct Case {
+        const char* what;
+        std::vector<Piece> pieces;
+        bool whole;
+    } cases[] = {
+        {"nothing read", {}, true},
+        {"a start", {{0, 1000}}, true},
+        {"all of it", {{0, 200 * 1024}, {200 * 1024, size - 200 * 1024}}, true},
+        {"a start, then from the start again", {{0, 5000}, {5000, 100}, {0, 4000}, {4000, 70000}}, true},
+        {"a gap", {{0, 1000}, {2000, 1000}}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        ASSERT_GE(fd, 0);
+        PieceFingerprint identity;
+        ASSERT_TRUE(identity.follow(fd));
+        EXPECT_EQ(identity.size(), size);
+        for (const Piece& piece : c.pieces) identity.piece(piece.offset, bytes.data() + piece.offset, piece.length);
+        char buffer[4096];
+        const Fingerprint got = identity.finish(buffer, sizeof buffer);
+        close(fd);
+        EXPECT_EQ(got, c.whole ? fingerprint_of(path) : Fingerprint{});
+    }
+    const int fd = open(dir.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    PieceFingerprint folder;
+    EXPECT_FALSE(folder.follow(fd));
+    close(fd);
 }
 
 TEST(ReadWithFingerprint, ReadsFromTheStartWhereverTheOffsetIs) {
