@@ -3,10 +3,10 @@
 // `rounds` times:
 //   run    - PROGRAM measuring a copy of FRAME in a fresh directory;
 //   program - FRAME loaded into a raster as the program loads it;
-//   read   - FRAME read whole and loaded from memory, as the worker loads
-//            it, without a hash;
-//   hashed - the same with the hash taken piece by piece on the way in
-//            (read_with_fingerprint): the worker's load;
+//   read   - FRAME loaded through a window kept from round to round, as a
+//            pool worker loads it, without a hash;
+//   hashed - the same with each window hashed as it comes and the rest
+//            at the end (PieceFingerprint): the worker's load;
 //   hash   - fingerprint_of(FRAME): the read and hash a resume does;
 //   copy   - copy_with_fingerprint(FRAME): the read-only copy, hashed, that
 //            the batch gives the program with --run-program;
@@ -27,6 +27,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -86,37 +87,25 @@ struct QuietSteps {
     void announce() {}
 };
 
-// The worker's read, without its hash.
-anglerot::image::ImageSize load_read_whole(const char* path, anglerot::image::Raster& raster) {
-    constexpr std::size_t piece = 256 * 1024;
+// The worker's load, with its hash or without.
+anglerot::image::ImageSize load_through_window(const char* path, anglerot::image::Raster& raster,
+                                               anglerot::image::FileMemory& window, bool hash) {
+    constexpr std::size_t window_bytes = 1024 * 1024;
     const int fd = open(path, O_RDONLY | O_CLOEXEC);
-    struct stat st {};
-    fstat(fd, &st);
-    const anglerot::image::FileMemory memory =
-        anglerot::image::take_file_memory(static_cast<std::size_t>(st.st_size) + 1);
-    if (memory.bytes() == nullptr) std::exit(1);
-    std::size_t size = 0;
-    for (;;) {
-        const ssize_t n = pread(fd, memory.bytes() + size, piece, static_cast<off_t>(size));
-        if (n <= 0) break;
-        size += static_cast<std::size_t>(n);
-    }
-    close(fd);
+    anglerot::batch::PieceFingerprint identity;
+    if (!identity.follow(fd)) std::exit(1);
+    anglerot::image::WindowSource source{fd, identity.size(), &window, window_bytes, {}};
+    if (hash)
+        source.watch = [&identity](std::size_t offset, std::span<const char> bytes) {
+            identity.piece(offset, bytes.data(), bytes.size());
+        };
     anglerot::image::InputFile file;
-    file.serve_at_open(memory.bytes(), size);
+    file.serve_windows_at_open(std::move(source));
     QuietSteps steps;
-    return anglerot::image::load_sequence(path, file, raster, steps);
-}
-
-anglerot::image::ImageSize load_hashed(const char* path, anglerot::image::Raster& raster) {
-    const int fd = open(path, O_RDONLY | O_CLOEXEC);
-    std::optional<anglerot::batch::ReadFrame> whole = anglerot::batch::read_with_fingerprint(fd);
+    const anglerot::image::ImageSize size = anglerot::image::load_sequence(path, file, raster, steps);
+    if (hash && identity.finish(window.bytes(), window_bytes).content_hash.empty()) std::exit(1);
     close(fd);
-    if (!whole) std::exit(1);
-    anglerot::image::InputFile file;
-    file.serve_at_open(whole->data(), whole->size());
-    QuietSteps steps;
-    return anglerot::image::load_sequence(path, file, raster, steps);
+    return size;
 }
 
 anglerot::image::ImageSize load_mapped(const char* path, anglerot::image::Raster& raster) {
@@ -155,12 +144,13 @@ int main(int argc, char** argv) {
     anglerot::batch::copy_with_fingerprint(argv[2], run_fd, "rotain.pgm");
     std::vector<double> run, hash, copy, run_cpu, hash_cpu, copy_cpu;
     Timing mapped, read, hashed;
+    anglerot::image::FileMemory window;
     anglerot::image::Raster raster;
     if (!raster.reserved()) return 1;
     for (int r = 0; r < rounds; ++r) {
         mapped.time([&] { load_mapped(argv[2], raster); });
-        read.time([&] { load_read_whole(argv[2], raster); });
-        hashed.time([&] { load_hashed(argv[2], raster); });
+        read.time([&] { load_through_window(argv[2], raster, window, false); });
+        hashed.time([&] { load_through_window(argv[2], raster, window, true); });
         double t = now();
         run_cpu.push_back(run_program(argv[1], run_dir));
         run.push_back(now() - t);
@@ -192,8 +182,8 @@ int main(int argc, char** argv) {
                     100 * median(t.wall) / m, median(t.cpu), 100 * median(t.cpu) / mc);
     };
     line("load as the program does", mapped);
-    line("load, read whole, no hash", read);
-    line("load, read whole and hashed", hashed);
+    line("load through a window, no hash", read);
+    line("load through a window, hashed", hashed);
     std::printf("the worker's fingerprint adds (hashed - program): wall %.2f%%, cpu %.2f%% of a measurement\n",
                 100 * (median(hashed.wall) - median(mapped.wall)) / m,
                 100 * (median(hashed.cpu) - median(mapped.cpu)) / mc);

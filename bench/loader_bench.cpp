@@ -93,11 +93,14 @@ const std::string& short_lines_text() {
 }
 
 // The pixel statement from a file in the page cache: read whole into memory
-// kept from one round to the next and parsed there (0, as a pool worker
-// does), or read a record at a time into a small buffer (1); the same with
-// lines of at most 70 characters (2, 3).
+// kept from one round to the next and parsed there (0), or read a record at
+// a time into a small buffer (1), or read through a window of 1 MB kept from
+// one round to the next, as a pool worker does (4); the same with lines of at
+// most 70 characters (2, 3, 5).
 void PixelStatementFromFile(benchmark::State& state) {
-    const std::string& text = state.range(0) < 2 ? full_image_text() : short_lines_text();
+    const long way = state.range(0);
+    const bool short_lines = way == 2 || way == 3 || way == 5;
+    const std::string& text = short_lines ? short_lines_text() : full_image_text();
     char path[] = "/tmp/anglerot-loader-bench.XXXXXX";
     const int fd = mkstemp(path);
     if (fd < 0 || write(fd, text.data(), text.size()) != static_cast<ssize_t>(text.size())) {
@@ -105,30 +108,35 @@ void PixelStatementFromFile(benchmark::State& state) {
         return;
     }
     close(fd);
-    const bool stream = state.range(0) % 2 != 0;
     std::string whole(text.size(), '\0');
+    FileMemory window;
     Raster raster;
     raster.prefault_rows(capacity);
     for (auto _ : state) {
         InputFile file;
-        if (stream) {
+        int in = -1;
+        if (way == 1 || way == 3) {
             file.open(path, InputFile::Backend::stream);
+        } else if (way >= 4) {
+            in = open(path, O_RDONLY);
+            file.serve_windows_at_open({in, text.size(), &window, 1024 * 1024, {}});
+            file.open(path);
         } else {
-            const int in = open(path, O_RDONLY);
+            in = open(path, O_RDONLY);
             std::size_t got = 0;
             for (ssize_t n; got < whole.size() && (n = read(in, whole.data() + got, whole.size() - got)) > 0;)
                 got += static_cast<std::size_t>(n);
-            close(in);
             file.open_memory(whole.data(), got);
         }
         FreeformReader reader(file);
         if (reader.read_pixels(raster, capacity, capacity) != Outcome::ok) state.SkipWithError("read failed");
         benchmark::DoNotOptimize(raster.at(capacity, capacity));
+        if (in >= 0) close(in);
     }
     unlink(path);
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(text.size()));
 }
-BENCHMARK(PixelStatementFromFile)->Arg(0)->Arg(1)->Arg(2)->Arg(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(PixelStatementFromFile)->DenseRange(0, 5)->Unit(benchmark::kMillisecond);
 
 // A fresh raster written all over, with and without faulting its pages in first.
 void FreshRaster(benchmark::State& state) {

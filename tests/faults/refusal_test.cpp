@@ -85,19 +85,23 @@ TEST_F(Refusals, EachAllocationOfTheSearchEndsInTheMemoryStop) {
     EXPECT_GT(refused, 0);
 }
 
-// A line longer than the read buffer makes it grow: the first allocation,
-// the growth and every read of the line are refused in turn.
+// A line longer than the read buffer (or the window) makes it grow: the
+// first allocation, the growth and every read of the line are refused in turn.
 TEST_F(Refusals, TheReadBufferAndItsReadsFailTheStatementThatNeedsThem) {
     std::ofstream("long.txt") << std::string(300000, '7') << "\n1 2\n";
+    using Backend = image::InputFile::Backend;
     const struct {
+        Backend backend;
         Call what;
         int error;
         image::Failure::Kind kind;
         int number;
     } cases[] = {
-        {Call::alloc, ENOMEM, image::Failure::Kind::memory, 0},
-        {Call::read, EIO, image::Failure::Kind::system, EIO},
-        {Call::read, ENOSPC, image::Failure::Kind::system, ENOSPC},
+        {Backend::stream, Call::alloc, ENOMEM, image::Failure::Kind::memory, 0},
+        {Backend::stream, Call::read, EIO, image::Failure::Kind::system, EIO},
+        {Backend::stream, Call::read, ENOSPC, image::Failure::Kind::system, ENOSPC},
+        {Backend::windows, Call::mmap, ENOMEM, image::Failure::Kind::memory, 0},
+        {Backend::windows, Call::pread, EIO, image::Failure::Kind::system, EIO},
     };
     for (const auto& c : cases) {
         int refused = 0;
@@ -105,7 +109,8 @@ TEST_F(Refusals, TheReadBufferAndItsReadsFailTheStatementThatNeedsThem) {
             ASSERT_LT(nth, 1000);
             testing::refuse_call(c.what, nth, c.error);
             image::InputFile file;
-            const int opened = file.open("long.txt", image::InputFile::Backend::stream);
+            file.set_window_bytes(4096);
+            const int opened = file.open("long.txt", c.backend);
             std::optional<image::Outcome> outcome;
             image::Failure failure;
             if (opened == 0) {
@@ -132,7 +137,7 @@ TEST_F(Refusals, TheReadBufferAndItsReadsFailTheStatementThatNeedsThem) {
             }
         }
         // The open's buffer and its growth, or the reads of 300000 bytes.
-        EXPECT_GE(refused, 2) << static_cast<int>(c.what);
+        EXPECT_GE(refused, 2) << static_cast<int>(c.what) << " " << static_cast<int>(c.backend);
     }
 }
 
