@@ -38,9 +38,9 @@ void make_pipe(Pipe& p) {
 // Between fork and the loop: the batch runs one thread, so nothing is held.
 [[noreturn]] void become_pool_worker(const ChildContext& context, pid_t parent, int control) {
     if (prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || getppid() != parent) sys::leave(result::status_not_started);
-    if (sys::dup2(context.null_fd, 0) < 0 || sys::dup2(context.null_fd, 1) < 0 || sys::dup2(context.null_fd, 2) < 0 ||
-        sys::dup2(control, worker_control_fd) < 0)
-        sys::leave(result::status_not_started);
+    if (sys::dup2(context.null_fd, 0) < 0 || sys::dup2(context.null_fd, 1) < 0 || sys::dup2(context.null_fd, 2) < 0)
+        refuse_first_frame(control, "set up its standard streams", errno);
+    if (sys::dup2(control, worker_control_fd) < 0) refuse_first_frame(control, "take its socket", errno);
     // The batch's own descriptors (other workers' sockets, frames' pipes) go.
     close_range(worker_control_fd + 1, ~0U, 0);
     serve_frames(context);
@@ -52,7 +52,16 @@ Pool::Pool(const ChildContext& context, unsigned workers) : context_(context), w
 
 Pool::~Pool() {
     for (auto& worker : workers_) {
-        if (worker.pid >= 0) kill_and_reap(worker.pid);
+        if (worker.pid < 0) continue;
+        if (worker.busy) {
+            kill_and_reap(worker.pid);
+        } else {
+            // An idle worker waits for its next frame: with its socket shut
+            // it leaves as a process should, not killed in its memory.
+            shutdown(worker.control, SHUT_RDWR);
+            int status = 0;
+            sys::waitpid(worker.pid, &status, 0);
+        }
         forget(worker);
     }
 }

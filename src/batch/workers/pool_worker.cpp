@@ -26,8 +26,8 @@ struct Request {
     int err = -1;
 };
 
-// The next request, or false once the batch has closed the socket.
-bool receive(Request& request) {
+// The next request on `socket`, or false once the batch has closed it.
+bool receive(int socket, Request& request) {
     char buffer[longest_message_text + 16];
     alignas(cmsghdr) char control[CMSG_SPACE(2 * sizeof(int))];
     iovec io{buffer, sizeof buffer};
@@ -36,7 +36,7 @@ bool receive(Request& request) {
     header.msg_iovlen = 1;
     header.msg_control = control;
     header.msg_controllen = sizeof control;
-    const ssize_t n = sys::recvmsg(worker_control_fd, &header, MSG_CMSG_CLOEXEC);
+    const ssize_t n = sys::recvmsg(socket, &header, MSG_CMSG_CLOEXEC);
     if (n == 0) return false;
     // Anything else is no request of this batch's: not a row to fake.
     const cmsghdr* fds = n > 0 ? CMSG_FIRSTHDR(&header) : nullptr;
@@ -64,13 +64,23 @@ void tell(MessageKind kind, const WorkerResult& said) {
     sys::leave(status_message_refused);
 }
 
-// One frame, from the request to the program's normal stop and its result.
 // The identity of the frame in hand while its load has not told it: the
 // only state a stop (which ends the process from deep in the run) needs.
 OwedIdentity owed_identity;
 
+// The frame's row says why its worker could not take it up.
+[[noreturn]] void not_started(const Request& request, const char* step, int error) {
+    const std::string line = std::string("the worker could not ") + step + ": " + std::strerror(error) + "\n";
+    int refused = 0;
+    frame::write_all(request.err, line.data(), line.size(), refused);
+    sys::leave(result::status_not_started);
+}
+[[noreturn]] void not_started(const Request& request, const char* step) { not_started(request, step, errno); }
+
+// One frame, from the request to the program's normal stop and its result.
 void measure(const Request& request, KeptMemory& kept, bool pictures) {
-    if (sys::dup2(request.out, 1) < 0 || sys::dup2(request.err, 2) < 0 || chdir(request.directory.c_str()) != 0) sys::leave(result::status_not_started);
+    if (sys::dup2(request.out, 1) < 0 || sys::dup2(request.err, 2) < 0) not_started(request, "give the frame its output");
+    if (chdir(request.directory.c_str()) != 0) not_started(request, "enter the frame's folder");
     sys::close(request.out);
     sys::close(request.err);
     WorkerResult said;
@@ -104,13 +114,19 @@ void serve_frames(const ChildContext& context) {
     frame::set_process_end(end_run);
     KeptMemory kept;
     Request request;
-    while (receive(request)) {
+    while (receive(worker_control_fd, request)) {
         measure(request, kept, context.pictures);
         frame::reset_for_next_run();
         // The frame's output ends here: the batch sees both pipes close.
         if (sys::dup2(0, 1) < 0 || sys::dup2(0, 2) < 0 || chdir("/") != 0) sys::leave(result::status_not_started);
     }
     sys::leave(0);
+}
+
+[[noreturn]] void refuse_first_frame(int socket, const char* step, int error) {
+    Request request;
+    if (!receive(socket, request)) sys::leave(result::status_not_started);
+    not_started(request, step, error);
 }
 
 }  // namespace anglerot::batch

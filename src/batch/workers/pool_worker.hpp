@@ -23,4 +23,8 @@ inline constexpr int status_message_refused = 126;
 // Serves frames until the batch closes the socket.
 [[noreturn]] void serve_frames(const ChildContext& context);
 
+// In a child that could not become a worker: takes the first frame sent on
+// `socket` and ends, its row saying which `step` failed with `error`.
+[[noreturn]] void refuse_first_frame(int socket, const char* step, int error);
+
 }  // namespace anglerot::batch

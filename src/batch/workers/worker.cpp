@@ -235,7 +235,9 @@ void measure_frame(KeptMemory& kept, bool pictures, const FingerprintSink& tell,
         owed = [&] {
             char spare[4096];
             const bool window = kept.window.bytes() != nullptr;
-            sink(identity.finish(window ? kept.window.bytes() : spare, window ? frame_window_bytes : sizeof spare));
+            Fingerprint read = identity.finish(window ? kept.window.bytes() : spare, window ? frame_window_bytes : sizeof spare);
+            // A read refused on the way: the file's own, as a resume takes it.
+            sink(read.size.empty() ? fingerprint_of(image_file_name) : read);
         };
     } else if (fd >= 0) {
         sink(fingerprint_of(image_file_name));
