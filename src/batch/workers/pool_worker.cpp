@@ -1,5 +1,6 @@
 #include "batch/workers/pool_worker.hpp"
 
+#include <fcntl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -77,6 +78,16 @@ OwedIdentity owed_identity;
 }
 [[noreturn]] void not_started(const Request& request, const char* step) { not_started(request, step, errno); }
 
+// /dev/null (descriptor 0) over the frame's pipe at `fd`. The batch may
+// have sent the next frame already, which ending here would fail: if
+// /dev/null cannot be put over it, the pipe is closed and /dev/null opened
+// again, which takes the lowest free number, this one (so that the next
+// frame's pipes, received as new descriptors, cannot take it).
+bool end_output(int fd) {
+    if (sys::dup2(0, fd) >= 0) return true;
+    return sys::close(fd) == 0 && sys::open("/dev/null", O_RDWR) == fd;
+}
+
 // One frame, from the request to the program's normal stop and its result.
 void measure(const Request& request, KeptMemory& kept, bool pictures) {
     if (sys::dup2(request.out, 1) < 0 || sys::dup2(request.err, 2) < 0) not_started(request, "give the frame its output");
@@ -118,7 +129,7 @@ void serve_frames(const ChildContext& context) {
         measure(request, kept, context.pictures);
         frame::reset_for_next_run();
         // The frame's output ends here: the batch sees both pipes close.
-        if (sys::dup2(0, 1) < 0 || sys::dup2(0, 2) < 0 || chdir("/") != 0) sys::leave(result::status_not_started);
+        if (!end_output(1) || !end_output(2) || chdir("/") != 0) sys::leave(result::status_not_started);
     }
     sys::leave(0);
 }
