@@ -76,7 +76,6 @@ OwedIdentity owed_identity;
     frame::write_all(request.err, line.data(), line.size(), refused);
     sys::leave(result::status_not_started);
 }
-[[noreturn]] void not_started(const Request& request, const char* step) { not_started(request, step, errno); }
 
 // /dev/null (descriptor 0) over the frame's pipe at `fd`. The batch may
 // have sent the next frame already, which ending here would fail: if
@@ -90,8 +89,9 @@ bool end_output(int fd) {
 
 // One frame, from the request to the program's normal stop and its result.
 void measure(const Request& request, KeptMemory& kept, bool pictures) {
-    if (sys::dup2(request.out, 1) < 0 || sys::dup2(request.err, 2) < 0) not_started(request, "give the frame its output");
-    if (chdir(request.directory.c_str()) != 0) not_started(request, "enter the frame's folder");
+    if (sys::dup2(request.out, 1) < 0 || sys::dup2(request.err, 2) < 0)
+        not_started(request, "give the frame its output", errno);
+    if (chdir(request.directory.c_str()) != 0) not_started(request, "enter the frame's folder", errno);
     sys::close(request.out);
     sys::close(request.err);
     WorkerResult said;
