@@ -18,7 +18,6 @@ struct Pictures {
     Reduced strip_before;  // the 15 columns as copied from the image
     Reduced strip_after;   // turned through the chosen trial's angle, same grey scale
     bool turned = false;   // false when no trial was chosen: strip_after is empty
-    std::string thumbnail_uri, strip_before_uri, strip_after_uri;
 };
 
 struct Findings {

@@ -52,27 +52,26 @@ bool take_reduced(std::string_view& in, Reduced& r) {
     return true;
 }
 
-std::string uri_of(const Reduced& r) { return r.picture.pixels.empty() ? std::string() : png_data_uri(r.picture); }
-
 }  // namespace
+
+std::string picture_uri(const Reduced& r) {
+    return r.picture.pixels.empty() ? std::string() : png_data_uri(r.picture);
+}
 
 Pictures draw_pictures(const image::Raster& source, std::int32_t width, std::int32_t height,
                        const run::SearchTrace& trace, image::Raster& strip, image::Raster& rotated) {
     Pictures p;
     p.thumbnail = thumbnail(source, width, height);
-    p.thumbnail_uri = png_data_uri(p.thumbnail.picture);
     if (trace.outcome.end == run::SearchEnd::no_bright_column) return p;
     const int rows_per_pixel = (height + strip_picture_rows - 1) / strip_picture_rows;
     run::copy_strip(source, run::strip_start(trace.outcome.peak_column), height, strip);
     p.strip_before = reduce(strip, 1, run::strip_width, height, 1, rows_per_pixel);
-    p.strip_before_uri = png_data_uri(p.strip_before.picture);
     if (const run::TracedTurn* chosen = chosen_turn(trace)) {
         const run::Centre centre = run::turning_centre(width, height);
         analysis::StripTurn turn;
         turn.prepare(run::strip_width, height, centre.x, centre.y);
         turn.turn(strip, chosen->angle, rotated);
         p.strip_after = reduce(rotated, 1, run::strip_width, height, 1, rows_per_pixel, &p.strip_before.scale);
-        p.strip_after_uri = png_data_uri(p.strip_after.picture);
         p.turned = true;
     }
     return p;
@@ -96,9 +95,6 @@ std::optional<Pictures> pictures_from_bytes(std::string_view in) {
         !take(in, turned) || !in.empty() || turned > 1)
         return std::nullopt;
     p.turned = turned == 1;
-    p.thumbnail_uri = uri_of(p.thumbnail);
-    p.strip_before_uri = uri_of(p.strip_before);
-    p.strip_after_uri = uri_of(p.strip_after);
     return p;
 }
 

@@ -19,9 +19,12 @@ namespace anglerot::report {
 Pictures draw_pictures(const image::Raster& source, std::int32_t width, std::int32_t height,
                        const run::SearchTrace& trace, image::Raster& strip, image::Raster& rotated);
 
-// The pictures as bytes, and back (the data URIs made again); empty when the
-// bytes are not whole.
+// The pictures as bytes, and back; empty when the bytes are not whole.
 std::string picture_bytes(const Pictures& pictures);
 std::optional<Pictures> pictures_from_bytes(std::string_view bytes);
+
+// A picture as the page shows it, a PNG data URI; empty for no picture.
+// Made only for the images the page shows: most pictures never get there.
+std::string picture_uri(const Reduced& picture);
 
 }  // namespace anglerot::report

@@ -21,9 +21,9 @@ std::string encode_png(const GreyPicture& picture) {
     image.width = static_cast<png_uint_32>(picture.width);
     image.height = static_cast<png_uint_32>(picture.height);
     image.format = PNG_FORMAT_GRAY;
-    png_alloc_size_t size = 0;
-    if (!png_image_write_to_memory(&image, nullptr, &size, 0, picture.pixels.data(), 0, nullptr))
-        throw std::runtime_error(std::string("PNG: ") + image.message);
+    // Room for the largest PNG the picture can make, so that it is
+    // compressed once: asking for the size first would compress it twice.
+    png_alloc_size_t size = PNG_IMAGE_PNG_SIZE_MAX(image);
     std::string out(size, '\0');
     if (!png_image_write_to_memory(&image, out.data(), &size, 0, picture.pixels.data(), 0, nullptr))
         throw std::runtime_error(std::string("PNG: ") + image.message);

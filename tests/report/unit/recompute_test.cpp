@@ -30,9 +30,10 @@ void expect_same(const Findings& a, const Findings& b) {
     }
     ASSERT_EQ(a.pictures.has_value(), b.pictures.has_value());
     if (a.pictures) {
-        EXPECT_EQ(a.pictures->thumbnail_uri, b.pictures->thumbnail_uri);
-        EXPECT_EQ(a.pictures->strip_before_uri, b.pictures->strip_before_uri);
-        EXPECT_EQ(a.pictures->strip_after_uri, b.pictures->strip_after_uri);
+        EXPECT_EQ(a.pictures->thumbnail.picture.pixels, b.pictures->thumbnail.picture.pixels);
+        EXPECT_EQ(a.pictures->strip_before.picture.pixels, b.pictures->strip_before.picture.pixels);
+        EXPECT_EQ(a.pictures->strip_after.picture.pixels, b.pictures->strip_after.picture.pixels);
+        EXPECT_EQ(a.pictures->turned, b.pictures->turned);
     }
 }
 
