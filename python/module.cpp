@@ -1,4 +1,5 @@
-// anglerot._core: the library's measurement on numpy arrays.
+// anglerot._core: the library's calls for Python: measure() on numpy arrays,
+// measure_file(), measure_files() and read_pgm() on paths.
 #include <anglerot/anglerot.hpp>
 
 #include <pybind11/numpy.h>
@@ -304,7 +305,7 @@ py::array_t<std::int32_t> read_pgm(const py::object& path) {
 }  // namespace
 
 PYBIND11_MODULE(_core, m) {
-    m.doc() = "The anglerot measurement on numpy arrays (see the anglerot package).";
+    m.doc() = "The anglerot measurement on numpy arrays and files (see the anglerot package).";
     // pybind11 looks numpy's API up once, in a function-local static whose
     // import may give the interpreter's lock away: a second thread reaching
     // it then waits on the guard with the lock held, and neither moves. Done
@@ -317,10 +318,11 @@ PYBIND11_MODULE(_core, m) {
 
     static py::exception<std::runtime_error> error(m, "AnglerotError", PyExc_RuntimeError);
     error.attr("__doc__") =
-        "The program would have stopped on this input.\n\n"
-        "str(error) and error.diagnostic hold what anglerot would print on standard error;\n"
-        "error.measurement is the Measurement (with the search made so far) when measure()\n"
-        "raised, None when read_pgm() did; error.status is the exit status it would end with:\n" +
+        "The input gives no angle: anglerot would have stopped on it, or the frame's reader refused it.\n\n"
+        "str(error) and error.diagnostic hold what anglerot would print on standard error (for a\n"
+        "refused frame, the batch row's diagnostic); error.measurement is the Measurement (with the\n"
+        "search made so far) when measure() or measure_file() raised, None when read_pgm() did;\n"
+        "error.status is anglerot's exit status, or 5 for a frame measure_file()'s reader refused:\n" +
         status_list();
     error_type() = error;
 
@@ -328,8 +330,11 @@ PYBIND11_MODULE(_core, m) {
                        "What anglerot gives for one image: the angle it writes to rota.in and the whole search.\n\n"
                        "The turn_* arrays hold one entry per turn of the strip, in the order the search made\n"
                        "them; turn_kinds holds TRIAL, PROBE_AHEAD or PROBE_BEHIND.")
-        .def_readonly("status", &Result::status, "The exit status anglerot would end with (0 here).")
-        .def_readonly("diagnostic", &Result::diagnostic, "What anglerot would print on standard error.")
+        .def_readonly("status", &Result::status,
+                      "0 for an angle; otherwise, as in error.measurement or a failed result of measure_files(),\n"
+                      "the status AnglerotError carries.")
+        .def_readonly("diagnostic", &Result::diagnostic,
+                      "What anglerot would print on standard error (for a refused frame, the batch row's).")
         .def_readonly("angle", &Result::angle, "The angle in degrees, the single-precision value of rota.in.")
         .def_readonly("angle_text", &Result::angle_text, "The angle as rota.in writes it, e.g. '-1.5040143'.")
         .def_readonly("rota_in", &Result::rota_in, "The whole of rota.in, e.g. ' -1.5040143\\n'.")

@@ -1,6 +1,8 @@
 // The measurement of anglerot as a library: the program's reading of a grey
-// map and its angle search, on images held in memory, with nothing printed
-// and no stop. Every result is bit for bit what the program gives.
+// map and its angle search, on images held in memory or on files read as
+// anglerot-batch reads frames, with how far the angle can be trusted; nothing
+// printed and no stop. Every result is bit for bit what the program (for a
+// file, the batch's row) gives.
 #pragma once
 
 #include <cstddef>
@@ -18,7 +20,8 @@ namespace anglerot {
 // The largest width and height the program takes.
 inline constexpr int max_side = 2200;
 
-// The exit status the program would end with.
+// The exit status the program would end with; for measure_file(), the status
+// of anglerot-batch's row.
 enum class Status : int {
     ok = 0,
     out_of_memory = 1,  // storage refused

@@ -13,7 +13,7 @@ PROBE_AHEAD: Final[int]
 PROBE_BEHIND: Final[int]
 
 class AnglerotError(RuntimeError):
-    """The program would have stopped on this input."""
+    """The input gives no angle: anglerot would have stopped on it, or the frame's reader refused it."""
     status: int
     diagnostic: str
     measurement: Union["Measurement", None]

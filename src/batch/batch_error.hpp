@@ -1,6 +1,8 @@
 #pragma once
 // A failure of the batch itself (not of an image): unreadable list, unwritable
-// CSV, no scratch space. It ends the batch with status 2 and one line.
+// CSV, no scratch space, a report that disagrees with the rows. It ends the
+// batch with status 2 and its message: one line, or one per difference the
+// report found (--watch says a failed page and goes on).
 #include <stdexcept>
 #include <string>
 

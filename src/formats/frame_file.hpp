@@ -1,4 +1,5 @@
-// A frame read from a file by path, for callers outside the batch's child.
+// Frames read by path, read-only and never from a FIFO, for the batch's
+// workers, the report and the library: the files are other people's.
 #pragma once
 
 #include <cstdint>

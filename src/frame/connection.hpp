@@ -37,8 +37,8 @@ public:
     // Closes the descriptor (once). Returns false with errno set on a refusal.
     bool close();
 
-    // Drops buffered text and tests again for a terminal (a test or fuzzer
-    // starting anew).
+    // Drops buffered text and tests again for a terminal (a new run in the
+    // same process: a pool worker's next frame, a test, a fuzzer).
     void reset();
 
     int fd() const { return fd_; }

@@ -60,8 +60,10 @@ void set_current_connection(int unit, const char* name);
 [[noreturn]] void unmeasurable_input(std::string_view text);
 [[noreturn]] void normal_stop();
 
-// The last step of every stop. The program's own is _exit(); tests and fuzzers
-// install one that throws `Stopped` so that they can go on.
+// The last step of every stop. The program's own leaves at once with the
+// ending's status (sys::leave); a pool worker's first tells the batch the
+// identity of a frame whose load stopped; tests and fuzzers install
+// throw_stopped so that they can go on.
 struct Stopped {
     int status;  // exit_status(ending)
     Ending ending;
@@ -73,8 +75,9 @@ void set_process_end(ProcessEnd end);
 // Where diagnostics go (standard error unless a test says otherwise).
 void set_diagnostic_fd(int fd);
 
-// Forgets the failing mark, the locus and every buffered byte, so that a test or
-// fuzzer can start a new run in the same process.
+// Forgets the failing mark, the locus and every buffered byte, so that a new
+// run can start in the same process: a pool worker's next frame, a test's or
+// a fuzzer's next input.
 void reset_for_next_run();
 
 }  // namespace anglerot::frame

@@ -1,4 +1,5 @@
-// Memory for a whole file read in at once.
+// Memory a file's bytes are read into at once: a whole file, or the window a
+// file is read through.
 #pragma once
 
 #include <cstddef>

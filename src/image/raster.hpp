@@ -25,7 +25,8 @@ public:
     enum class Layout { image, strip };
 
     // Takes one block of fresh (zeroed) memory from the system. Null cells_
-    // when the system refuses; see reserve_or_fail().
+    // when the system refuses (reserved() says so; the program's run then
+    // takes its memory stop).
     explicit Raster(Layout layout = Layout::image);
     // Rows the caller owns, `stride` cells apart, read in place (an image
     // already in memory): never written through, never given back.

@@ -1,5 +1,6 @@
-// The recomputed search must be the search the program ran: every field of
-// its row, and every angle text it printed when those were kept.
+// The search the report holds (a worker's trace, or its own search again)
+// must be the search the program ran: every field of its row, and every
+// angle text it printed when those were kept.
 #pragma once
 
 #include <string>

@@ -1,6 +1,6 @@
-// The pictures of one measured image, made where the image is in memory and
-// kept as bytes until the page is written: a batch makes them in the worker
-// that measured the image, so the report never reads it again.
+// The pictures of one measured image, drawn where the image is in memory: a
+// batch's worker draws them as it measures and leaves them as bytes in a
+// file, so the report reads the frame again only when that file is missing.
 #pragma once
 
 #include <cstdint>

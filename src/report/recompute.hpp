@@ -1,5 +1,6 @@
-// Measures every image of a batch again with the project's own library, in
-// parallel, and draws the pictures of those shown in detail.
+// What the page needs of each image: the search and pictures its worker
+// handed over, and for a row kept from an earlier run, which has neither, a
+// search of its frame again with the program's own code, in parallel.
 #pragma once
 
 #include <exception>

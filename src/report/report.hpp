@@ -1,5 +1,6 @@
-// The report of a batch: measures every image again, checks that the
-// program's rows agree, and writes the page.
+// The report of a batch: takes each image's search from the worker that
+// measured it (searching again only the rows kept from an earlier run),
+// checks that the rows agree with it, and writes the page.
 #pragma once
 
 #include <functional>

@@ -11,9 +11,9 @@ namespace anglerot::run {
 // the file has been read and closed.
 image::ImageSize load_input(image::Raster& source);
 // The same through a file the caller has set up (bytes it has read already,
-// or a file never to be opened for writing), into a source that may hold an
-// earlier image (image::PassedPixels::zeroed) whose cells outside the new
-// one the caller zeros itself.
+// a file read in windows, or one never to be opened for writing), into a
+// source that may hold an earlier image (image::PassedPixels::zeroed) whose
+// cells outside the new one the caller zeros itself.
 image::ImageSize load_input(image::Raster& source, image::InputFile& file,
                             image::PassedPixels passed = image::PassedPixels::kept);
 

@@ -1,6 +1,7 @@
-// The pieces of the program's run that its main and the batch's workers
-// share: the process set-up, the three rasters and the progress record of a
-// frame read by a decoder.
+// The program's run, written once for its main and the batch's workers: a
+// worker gives it its own loading and keeps its rasters, takes the search's
+// trace and goes on to the next frame; the records and stops stay the
+// program's, so a worker's output is the program's.
 #pragma once
 
 #include <functional>

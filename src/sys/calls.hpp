@@ -1,7 +1,7 @@
-// Thin wrappers over the system calls the project makes. Each (poll aside)
-// retries an interrupted call (EINTR) itself, so callers never do; in test
-// builds each is counted and may be made to fail (sys/fault.hpp). Elsewhere
-// they are the plain call.
+// Thin wrappers over the system calls the project makes. Each (poll and
+// close aside) retries an interrupted call (EINTR) itself, so callers never
+// do; in test builds each (munmap aside) is counted and may be made to fail
+// (sys/fault.hpp). Elsewhere they are the plain call.
 #pragma once
 
 #include <fcntl.h>

@@ -6,7 +6,7 @@
 
 namespace anglerot::sys {
 
-// Kind to fail, or any kind when `any` is set.
+// The one call to refuse: the `nth` counted of `kind`, with `error`.
 struct Fault {
     Call kind = Call::count;  // Call::count: any kind
     long nth = 0;             // 0: none

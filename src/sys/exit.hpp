@@ -1,5 +1,6 @@
-// Leaving a process at once, as _exit does (a forked child that must not run
-// its parent's exit handlers).
+// Leaving a process at once, as _exit does: a forked child must not run its
+// parent's exit handlers, and every stop of the program has written out its
+// output itself by then.
 #pragma once
 
 #include <unistd.h>

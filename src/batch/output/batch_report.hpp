@@ -15,8 +15,8 @@ namespace anglerot::batch {
 anglerot::report::ImageRow report_row(const FrameResult& row);
 
 // `list` is the input list, `canonical` its frames' identities; `images` the
-// part of it measured by this run, and `measured` their rows and angle texts,
-// in the same order. The other images' rows are read back from the CSV file
+// part of it measured by this run, and `measured` their rows, angle texts and
+// the workers' searches, in the same order. The other images' rows are read back from the CSV file
 // `csv` (rows of an earlier run), found by identity.
 // Returns false, with no page written, when `stop_requested` said yes. Throws
 // BatchError when a row cannot be found or the report fails.

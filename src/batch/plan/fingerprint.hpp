@@ -54,8 +54,8 @@ class ReadFrame {
 
 // Reads the regular file open on `fd` from its start. Nothing when it is not
 // a regular file, is larger than any frame (beyond a reason to read it
-// whole), grows while it is read, or a read fails: the caller then reads it
-// as the program would and reports what the program reports.
+// whole), grows while it is read, or a read fails: the caller then maps it
+// and fingerprints it by its path.
 std::optional<ReadFrame> read_with_fingerprint(int fd);
 // The same into `spare` when it is large enough (a worker keeps its memory
 // from one frame to the next: fresh pages cost more than the reading), into

@@ -14,8 +14,9 @@ bool hidden_name(const std::string& name);
 
 // The entry `name` of the directory `dir_fd` is a frame when it is not
 // hidden and is named *.pgm, or is a regular file whose first bytes are
-// those of a grey map, a PNG, a TIFF or a FITS file. Only regular files are
-// opened, without waiting: a FIFO is never one.
+// those of a plain grey map, a PNM of any kind (a colour one gets a row that
+// says why it is not read), a PNG, a TIFF or a FITS file. Only regular files
+// are opened, without waiting: a FIFO is never one.
 NotAFrame not_a_frame(int dir_fd, const std::string& name);
 
 // "that is not a regular file", "that are not regular files": the words

@@ -1,7 +1,9 @@
 #pragma once
-// Starts a worker in a directory (worker.hpp), as a child that cannot outlive
-// the batch: it asks the kernel for SIGKILL when the batch dies (and checks
-// that the batch did not die before it asked).
+// With the program measuring (--run-program): starts it in a frame's
+// directory, and afterwards the worker that assesses what it measured, each
+// as a child that cannot outlive the batch: it asks the kernel for SIGKILL
+// when the batch dies (and checks that the batch did not die before it
+// asked). A frame only a decoder reads is measured by the child itself.
 #include <signal.h>
 #include <sys/types.h>
 

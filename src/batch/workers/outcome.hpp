@@ -1,6 +1,7 @@
 #pragma once
-// Turns what one run of the program left behind (its standard output, its
-// standard error, its exit status and rota.in) into the fields of a row.
+// Turns what one run of the program or a worker's frame left behind (its
+// standard output, its standard error, its exit status and rota.in) into the
+// fields of a row.
 #include <cstddef>
 #include <string>
 #include <string_view>

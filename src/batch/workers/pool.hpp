@@ -35,7 +35,8 @@ struct FrameNews {
 class Pool {
   public:
     Pool(const ChildContext& context, unsigned workers);
-    // Every worker still there is killed and reaped.
+    // A worker on a frame is killed; an idle one has its socket shut down and
+    // leaves on its own. Either way it is reaped.
     ~Pool();
     Pool(const Pool&) = delete;
     Pool& operator=(const Pool&) = delete;

@@ -1,7 +1,8 @@
 #pragma once
-// The batch's one loop: keeps up to `jobs` children running, follows their
-// output and ends through poll() on their pipes and the signal descriptor,
-// and writes each row the moment its image is done.
+// The batch's one loop: keeps up to `jobs` frames being measured (by the
+// pool's workers, or by the program with --run-program), follows their
+// output, the workers' messages and the signals through one poll(), and
+// writes each row the moment its image is done.
 #include <poll.h>
 
 #include <cstddef>
@@ -31,8 +32,8 @@ class Runner {
   public:
     Runner(const ChildContext& context, unsigned jobs, ScratchArea& scratch, CsvOutput& output,
            SignalWatch& signals, Progress& progress);
-    // Children still running (after a failure) are killed, reaped and their
-    // directories removed.
+    // Frames still being measured (after a failure): their workers or
+    // programs are killed and reaped, their directories removed.
     ~Runner();
     Runner(const Runner&) = delete;
     Runner& operator=(const Runner&) = delete;
@@ -40,8 +41,10 @@ class Runner {
     // `images` as given, `targets` the absolute paths the links point to.
     // Throws BatchError when the batch cannot go on.
     RunSummary run(const std::vector<std::string>& images, const std::vector<std::string>& targets);
-    // For --report: each row measured, with the angle texts its run printed,
-    // at its image's place in `rows` (resized to the images by run()).
+    // For --report (and --watch, which takes the rows' statuses from it):
+    // each row measured, with the angle texts its run printed and, where a
+    // worker traced it, its search, size and pictures file, at its image's
+    // place in `rows` (resized to the images by run()).
     void keep_for_report(std::vector<anglerot::report::ImageRow>* rows) { report_rows_ = rows; }
     // Each image's canonical path, side by side with `images`, for its row.
     void set_identities(const std::vector<std::string>* canonical) { canonical_ = canonical; }

@@ -2,8 +2,9 @@
 // Scratch directories: one per batch under $TMPDIR, named
 // "anglerot-batch.<pid>.<random>" and locked (flock) for as long as the batch
 // lives, holding one fresh directory per image in which rotain.pgm is a
-// symbolic link to the image. A batch killed outright cannot clean up, so
-// every batch first removes the directories whose owner is gone.
+// symbolic link to the image (a copy of it for the program), and the
+// report's pictures until the batch ends. A batch killed outright cannot
+// clean up, so every batch first removes the directories whose owner is gone.
 #include <optional>
 #include <string>
 
