@@ -8,9 +8,9 @@
 #     against the same for an empty page.
 # Prints the load average before and after: the figures mean little on a busy
 # machine.
-# Usage: bench/report_cost.sh [build dir] [rounds] [images] [small images, 0 to skip]
+# Usage: bench/report/report_cost.sh [build dir] [rounds] [images] [small images, 0 to skip]
 set -euo pipefail
-root=$(cd "$(dirname "$0")/.." && pwd)
+root=$(cd "$(dirname "$0")/../.." && pwd)
 build=$(cd "${1:-$root/build/release}" && pwd)
 rounds=${2:-3}
 images=${3:-100}

@@ -1,14 +1,14 @@
 #!/usr/bin/env bash
 # Bringing the 2200 x 2200 image (values 0..65535) into memory: the reader's
 # populated mapping against read() into a buffer, pinned to one core, taking
-# turns (bench/file_in.cpp). Usage: bench/file_in.sh [runs]
+# turns (bench/load/file_in.cpp). Usage: bench/load/file_in.sh [runs]
 set -euo pipefail
-root=$(cd "$(dirname "$0")/.." && pwd)
+root=$(cd "$(dirname "$0")/../.." && pwd)
 runs=${1:-20}
 core=${CORE:-0}
 work=$(mktemp -d /tmp/anglerot-file-in.XXXXXX)
 trap 'rm -rf "$work"' EXIT
-g++ -O2 -std=c++20 -o "$work/file_in" "$root/bench/file_in.cpp"
+g++ -O2 -std=c++20 -o "$work/file_in" "$root/bench/load/file_in.cpp"
 awk 'BEGIN {
   srand(12345); printf "P2\n2200 2200\n65535\n";
   for (y = 0; y < 2200; y++) {

@@ -10,14 +10,14 @@
 #   repeat-forms   4,840,000 pixels as "1*7" forms, one million to a line
 #   nulls          4,840,000 null values: commas, then a repeated null "2200*"
 #                  per row
-# Usage: bench/slowest_inputs.sh [build dir] [runs]
+# Usage: bench/load/slowest_inputs.sh [build dir] [runs]
 set -euo pipefail
-root=$(cd "$(dirname "$0")/.." && pwd)
+root=$(cd "$(dirname "$0")/../.." && pwd)
 build=$(cd "${1:-$root/build/release}" && pwd)
 runs=${2:-3}
 work=$(mktemp -d /tmp/anglerot-slowest.XXXXXX)
 trap 'rm -rf "$work"' EXIT
-g++ -std=c++20 -O2 -o "$work/process_timer" "$root/bench/process_timer.cpp"
+g++ -std=c++20 -O2 -o "$work/process_timer" "$root/bench/tools/process_timer.cpp"
 
 make_input() {
   local name=$1

@@ -1,12 +1,12 @@
 #!/usr/bin/env bash
 # Times the whole run on a 2200 x 2200 image of a tilted slit (made by
 # examples/make_example.cpp) against the sum of the parts it cannot avoid:
-#   load_only  - the run sequence cut after loading (bench/load_only.cpp)
-#   trig_only  - the cosf + sinf calls of all the run's turns (bench/trig_only.cpp)
+#   load_only  - the run sequence cut after loading (bench/load/load_only.cpp)
+#   trig_only  - the cosf + sinf calls of all the run's turns (bench/turn/trig_only.cpp)
 # all as whole processes, in one run, taking turns. Also reports peak memory.
-# Usage: bench/whole_run_vs_parts.sh [build dir] [runs]
+# Usage: bench/turn/whole_run_vs_parts.sh [build dir] [runs]
 set -euo pipefail
-root=$(cd "$(dirname "$0")/.." && pwd)
+root=$(cd "$(dirname "$0")/../.." && pwd)
 build=$(cd "${1:-$root/build/release}" && pwd)
 runs=${2:-20}
 work=$(mktemp -d /tmp/anglerot-run-bench.XXXXXX)
@@ -15,9 +15,9 @@ trap 'rm -rf "$work"' EXIT
 g++ -std=c++20 -O2 -o "$work/make_example" "$root/examples/make_example.cpp"
 "$work/make_example" 2200 2200 >"$work/rotain.pgm"
 flags=(-std=c++20 -O2 -ffp-contract=off -fno-fast-math -I "$root/src")
-g++ "${flags[@]}" -o "$work/load_only" "$root/bench/load_only.cpp" "$build/libanglerot_core.a" -lm
-g++ "${flags[@]}" -o "$work/trig_only" "$root/bench/trig_only.cpp" -lm
-g++ -std=c++20 -O2 -o "$work/process_timer" "$root/bench/process_timer.cpp"
+g++ "${flags[@]}" -o "$work/load_only" "$root/bench/load/load_only.cpp" "$build/libanglerot_core.a" -lm
+g++ "${flags[@]}" -o "$work/trig_only" "$root/bench/turn/trig_only.cpp" -lm
+g++ -std=c++20 -O2 -o "$work/process_timer" "$root/bench/tools/process_timer.cpp"
 
 (cd "$work" && "$build/anglerot" >"$work/records")
 turns=$(grep -c '^ Angle recu = ' "$work/records")

@@ -3,15 +3,15 @@
 # about 28 MB) as whole processes, against the yardstick baseline.c, in one
 # run with the programs taking turns:
 #   baseline   - the yardstick: map, fresh raster, store every integer
-#   load_only  - this program's run sequence cut after loading (bench/load_only.cpp)
+#   load_only  - this program's run sequence cut after loading (bench/load/load_only.cpp)
 #   anglerot   - the real program (loading, then the angle search)
-# Usage: bench/loader_vs_baseline.sh [build dir] [runs]
+# Usage: bench/load/loader_vs_baseline.sh [build dir] [runs]
 # The build dir must hold anglerot and libanglerot_core.a (a Release build).
 set -euo pipefail
-root=$(cd "$(dirname "$0")/.." && pwd)
+root=$(cd "$(dirname "$0")/../.." && pwd)
 build=$(cd "${1:-$root/build/release}" && pwd)
 runs=${2:-30}
-source "$root/bench/yardstick.sh"
+source "$root/bench/tools/yardstick.sh"
 
 work=$(mktemp -d /tmp/anglerot-loader-bench.XXXXXX)
 trap 'rm -rf "$work"' EXIT
@@ -26,8 +26,8 @@ size=$(stat -c %s "$work/rotain.pgm")
 
 cc -O2 -o "$work/baseline" "$yardstick"
 flags=(-std=c++20 -O2 -ffp-contract=off -fno-fast-math -I "$root/src")
-g++ "${flags[@]}" -o "$work/load_only" "$root/bench/load_only.cpp" "$build/libanglerot_core.a" -lm
-g++ -std=c++20 -O2 -o "$work/process_timer" "$root/bench/process_timer.cpp"
+g++ "${flags[@]}" -o "$work/load_only" "$root/bench/load/load_only.cpp" "$build/libanglerot_core.a" -lm
+g++ -std=c++20 -O2 -o "$work/process_timer" "$root/bench/tools/process_timer.cpp"
 
 echo "image: $size bytes; $runs runs each, taking turns"
 "$work/process_timer" "$runs" "$work" -- "baseline=$work/baseline rotain.pgm" "load_only=$work/load_only" \

@@ -2,15 +2,15 @@
 # What knowing frames by their bytes costs, and how soon --watch answers:
 #   1. fingerprinting (the worker's hashed read, the resume's hash, the
 #      read-only copy with its hash) against one measurement of a 2200 x 2200
-#      frame (bench/fingerprint_cost.cpp);
+#      frame (bench/batch/fingerprint_cost.cpp);
 #   2. a resume over N frames that all have their rows (small frames, each
 #      its own file): wall time of the run that measures nothing;
 #   3. --watch: time from a frame's rename into the folder to its row, over
-#      M small frames (bench/watch_latency.py).
+#      M small frames (bench/batch/watch_latency.py).
 # Prints the load average before and after: other work shows in the times.
-# Usage: bench/batch_night.sh [build dir] [frames to resume] [frames to watch]
+# Usage: bench/batch/batch_night.sh [build dir] [frames to resume] [frames to watch]
 set -euo pipefail
-root=$(cd "$(dirname "$0")/.." && pwd)
+root=$(cd "$(dirname "$0")/../.." && pwd)
 build=$(cd "${1:-$root/build/release}" && pwd)
 resume_count=${2:-10000}
 watch_count=${3:-100}
@@ -42,6 +42,6 @@ echo "== 3. --watch latency"
 mkdir "$work/watched"
 "$work/make_example" 30 100 >"$work/w1.pgm"
 "$work/make_example" 40 120 >"$work/w2.pgm"
-/usr/bin/python3 "$root/bench/watch_latency.py" "$build/anglerot-batch" "$work/watched" "$work/watch.csv" \
+/usr/bin/python3 "$root/bench/batch/watch_latency.py" "$build/anglerot-batch" "$work/watched" "$work/watch.csv" \
   "$watch_count" "$work/w1.pgm" "$work/w2.pgm"
 echo "load average after: $(cut -d' ' -f1-3 /proc/loadavg)"

@@ -4,22 +4,22 @@
 #     every value negative, and an 8-bit image in 70-column lines as netpbm
 #     writes them;
 #   - on each, against the yardstick baseline.c in the same run, taking turns:
-#     load_only (the run sequence cut after loading, bench/load_only.cpp) and
+#     load_only (the run sequence cut after loading, bench/load/load_only.cpp) and
 #     the whole run (anglerot), minimum and median wall time, peak memory;
 #   - wc -l on the first image (every byte touched once, nothing parsed);
 #   - one turn of the strip against its cosf + sinf calls (Google Benchmark).
 # With a second build dir (an earlier version), its load_only and anglerot
 # take their turns in the same run, for a side-by-side comparison.
-# Usage: bench/loader_goals.sh [build dir] [runs] [earlier build dir]
+# Usage: bench/load/loader_goals.sh [build dir] [runs] [earlier build dir]
 # A build dir holds anglerot and libanglerot_core.a (Release).
 set -euo pipefail
-root=$(cd "$(dirname "$0")/.." && pwd)
+root=$(cd "$(dirname "$0")/../.." && pwd)
 build=$(cd "${1:-$root/build/release}" && pwd)
 runs=${2:-30}
 earlier=""
 [ -n "${3:-}" ] && earlier=$(cd "$3" && pwd)
 core=${CORE:-0}
-source "$root/bench/yardstick.sh"
+source "$root/bench/tools/yardstick.sh"
 
 work=$(mktemp -d /tmp/anglerot-loader-goals.XXXXXX)
 trap 'rm -rf "$work"' EXIT
@@ -49,7 +49,7 @@ awk 'BEGIN {
 
 cc -O2 -o "$work/baseline" "$yardstick"
 flags=(-std=c++20 -O2 -ffp-contract=off -fno-fast-math -I "$root/src")
-g++ "${flags[@]}" -o "$work/load_only" "$root/bench/load_only.cpp" "$build/libanglerot_core.a" -lm
+g++ "${flags[@]}" -o "$work/load_only" "$root/bench/load/load_only.cpp" "$build/libanglerot_core.a" -lm
 programs=("baseline=$work/baseline rotain.pgm" "load_only=$work/load_only" "anglerot=$build/anglerot")
 if [ -n "$earlier" ]; then
   # The earlier load_only from the earlier sources: the library's types change.
@@ -58,7 +58,7 @@ if [ -n "$earlier" ]; then
     "$earlier_src/bench/load_only.cpp" "$earlier/libanglerot_core.a" -lm
   programs+=("load_earlier=$work/load_only_earlier" "run_earlier=$earlier/anglerot")
 fi
-g++ -std=c++20 -O2 -o "$work/process_timer" "$root/bench/process_timer.cpp"
+g++ -std=c++20 -O2 -o "$work/process_timer" "$root/bench/tools/process_timer.cpp"
 
 echo "pinned to core $core; $runs runs each, taking turns; load average before: $(cut -d' ' -f1-3 /proc/loadavg)"
 for image in full negative netpbm8; do

@@ -7,17 +7,17 @@
 # any one process of it (the batch or a worker, in KiB) and its CPU time with
 # all its children (user + system: steadier than the wall on a busy machine),
 # the minima and medians, and the ratios that matter.
-# Usage: bench/pool_vs_earlier.sh <build dir> <earlier build dir> [rounds] [frames]
+# Usage: bench/batch/pool_vs_earlier.sh <build dir> <earlier build dir> [rounds] [frames]
 set -euo pipefail
-root=$(cd "$(dirname "$0")/.." && pwd)
+root=$(cd "$(dirname "$0")/../.." && pwd)
 now=$(cd "$1" && pwd)
 earlier=$(cd "$2" && pwd)
 rounds=${3:-3}
 count=${4:-16}
 work=$(mktemp -d /tmp/anglerot-pool-bench.XXXXXX)
 trap 'rm -rf "$work"' EXIT
-g++ -std=c++20 -O2 -o "$work/direct_runs" "$root/bench/direct_runs.cpp"
-source "$root/bench/frames.sh"
+g++ -std=c++20 -O2 -o "$work/direct_runs" "$root/bench/batch/direct_runs.cpp"
+source "$root/bench/tools/frames.sh"
 make_frames "$root" "$work" "$count"
 mkdir "$work/by_hand"
 for ((i = 0; i < count; i++)); do
