@@ -18,15 +18,14 @@ work=$(mktemp -d /tmp/anglerot-batch-night.XXXXXX)
 trap 'rm -rf "$work"' EXIT
 echo "load average before: $(cut -d' ' -f1-3 /proc/loadavg); $(nproc) cores"
 
-g++ -std=c++20 -O2 -o "$work/make_example" "$root/examples/make_example.cpp"
 
-"$work/make_example" 2200 2200 >"$work/big.pgm"
+"$build/make_example" 2200 2200 >"$work/big.pgm"
 echo "== 1. fingerprint against a 2200 x 2200 measurement ($(stat -c %s "$work/big.pgm") bytes)"
 "$build/bench/fingerprint_cost" "$build/anglerot" "$work/big.pgm" 7
 
 echo "== 2. resume over $resume_count measured frames"
 mkdir "$work/frames"
-"$work/make_example" 30 100 >"$work/small.pgm"
+"$build/make_example" 30 100 >"$work/small.pgm"
 for ((i = 0; i < resume_count; i++)); do printf -v name 'f-%05d.pgm' "$i"; cp "$work/small.pgm" "$work/frames/$name"; done
 # The rows come from a stand-in that measures nothing: what is timed is the
 # resume, not the measurements.
@@ -40,8 +39,8 @@ done
 
 echo "== 3. --watch latency"
 mkdir "$work/watched"
-"$work/make_example" 30 100 >"$work/w1.pgm"
-"$work/make_example" 40 120 >"$work/w2.pgm"
+"$build/make_example" 30 100 >"$work/w1.pgm"
+"$build/make_example" 40 120 >"$work/w2.pgm"
 /usr/bin/python3 "$root/bench/batch/watch_latency.py" "$build/anglerot-batch" "$work/watched" "$work/watch.csv" \
   "$watch_count" "$work/w1.pgm" "$work/w2.pgm"
 echo "load average after: $(cut -d' ' -f1-3 /proc/loadavg)"

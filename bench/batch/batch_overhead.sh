@@ -25,10 +25,7 @@ work=$(mktemp -d /tmp/anglerot-batch-bench.XXXXXX)
 trap 'rm -rf "$work"' EXIT
 echo "load average before: $(cut -d' ' -f1-3 /proc/loadavg); $(nproc) cores"
 
-g++ -std=c++20 -O2 -o "$work/make_example" "$root/examples/make_example.cpp"
-g++ -std=c++20 -O2 -o "$work/direct_runs" "$root/bench/batch/direct_runs.cpp"
-g++ -std=c++20 -O2 -o "$work/batch_cost" "$root/bench/tools/batch_cost.cpp"
-"$work/make_example" 2200 2200 >"$work/big.pgm"
+"$build/make_example" 2200 2200 >"$work/big.pgm"
 mkdir "$work/images" "$work/dirs"
 dirs=""
 for ((i = 0; i < count; i++)); do
@@ -40,7 +37,7 @@ done
 export TMPDIR=$work
 
 echo "images: $count x 2200 x 2200 ($(stat -c %s "$work/big.pgm") bytes each), $rounds rounds taking turns; ms for all $count"
-"$work/batch_cost" "$rounds" -- "direct=$work/direct_runs $anglerot$dirs" \
+"$build/bench/batch_cost" "$rounds" -- "direct=$build/bench/direct_runs $anglerot$dirs" \
   "jobs1=$batch --jobs 1 $work/images" "jobs2=$batch --jobs 2 $work/images" | tee "$work/times"
 awk -v n="$count" '
   { wmin[$1] = $2; wmed[$1] = $3; smin[$1] = $4; smed[$1] = $5; tmin[$1] = $6; tmed[$1] = $7 }

@@ -14,7 +14,7 @@ jobs=${JOBS:-2}
 work=$(mktemp -d /tmp/anglerot-batch-vs.XXXXXX)
 trap 'rm -rf "$work"' EXIT
 source "$root/bench/tools/frames.sh"
-make_frames "$root" "$work" "$count"
+make_frames "$now" "$work" "$count"
 echo "load average before: $(cut -d' ' -f1-3 /proc/loadavg); $count frames, --jobs $jobs"
 for ((r = 0; r < rounds; r++)); do
   for which in now earlier; do

@@ -15,7 +15,7 @@ count=${2:-4}
 work=$(mktemp -d /tmp/anglerot-worker-memory.XXXXXX)
 trap 'rm -rf "$work"' EXIT
 source "$root/bench/tools/frames.sh"
-make_frames "$root" "$work" "$count"
+make_frames "$build" "$work" "$count"
 export WORKER_MEMORY_OUT="$work/points"
 export WORKER_MEMORY_POINTS="anglerot::run::search_and_trace;anglerot::trust::assess;anglerot::frame::reset_for_next_run;_exit"
 gdb -q -batch -x "$root/bench/batch/worker_memory_gdb.py" \

@@ -21,9 +21,7 @@ work=$(mktemp -d /tmp/anglerot-frame-bench.XXXXXX)
 trap 'rm -rf "$work"' EXIT
 echo "load average before: $(cut -d' ' -f1-3 /proc/loadavg); $(nproc) cores"
 
-g++ -std=c++20 -O2 -o "$work/make_example" "$root/examples/make_example.cpp"
-g++ -std=c++20 -O2 -o "$work/batch_cost" "$root/bench/tools/batch_cost.cpp"
-"$work/make_example" 2200 2200 >"$work/slit.pgm"
+"$build/make_example" 2200 2200 >"$work/slit.pgm"
 convert "$work/slit.pgm" -depth 16 "$work/frame.p5"
 convert "$work/frame.p5" -compress none "$work/frame.pgm"
 convert "$work/frame.p5" "$work/frame.png"
@@ -61,7 +59,7 @@ for f in "${formats[@]}"; do
 done
 echo "row of every frame: $(cat "$work/plain.rows")"
 echo "$count frames per run, $rounds rounds taking turns; ms for all $count"
-"$work/batch_cost" "$rounds" -- "${commands[@]}" | tee "$work/times"
+"$build/bench/batch_cost" "$rounds" -- "${commands[@]}" | tee "$work/times"
 awk '
   NR == 1 { next }
   { wall[$1] = $2; wmed[$1] = $3; total[$1] = $6; tmed[$1] = $7; order[NR] = $1 }

@@ -10,8 +10,7 @@ rounds=${2:-9}
 work=$(mktemp -d /tmp/anglerot-png-bench.XXXXXX)
 trap 'rm -rf "$work"' EXIT
 echo "load average before: $(cut -d' ' -f1-3 /proc/loadavg); $(nproc) cores"
-g++ -std=c++20 -O2 -o "$work/make_example" "$root/examples/make_example.cpp"
-"$work/make_example" 2200 2200 >"$work/slit.pgm"
+"$build/make_example" 2200 2200 >"$work/slit.pgm"
 convert "$work/slit.pgm" -depth 16 "$work/frame.p5"
 convert "$work/frame.p5" "$work/frame16.png"
 convert "$work/frame.p5" -depth 8 "$work/frame8.png"

@@ -1,10 +1,9 @@
-# Sourced by the batch benchmarks: `make_frames <root> <work> <count>` makes
-# <work>/frame.pgm, a 2200 x 2200 tilted slit (examples/make_example.cpp),
-# and <count> copies of it in <work>/frames.
+# Sourced by the batch benchmarks: `make_frames <build> <work> <count>` makes
+# <work>/frame.pgm, a 2200 x 2200 tilted slit (the build's make_example, from
+# examples/make_example.cpp), and <count> copies of it in <work>/frames.
 make_frames() {
-  local root=$1 work=$2 count=$3 i
-  g++ -std=c++20 -O2 -o "$work/make_example" "$root/examples/make_example.cpp"
+  local build=$1 work=$2 count=$3 i
   mkdir "$work/frames"
-  "$work/make_example" 2200 2200 >"$work/frame.pgm"
+  "$build/make_example" 2200 2200 >"$work/frame.pgm"
   for ((i = 0; i < count; i++)); do cp "$work/frame.pgm" "$work/frames/f$i.pgm"; done
 }

@@ -19,18 +19,16 @@ work=$(mktemp -d /tmp/anglerot-trust-cost.XXXXXX)
 trap 'rm -rf "$work"' EXIT
 echo "load average before: $(cut -d' ' -f1-3 /proc/loadavg); $(nproc) cores"
 
-g++ -std=c++20 -O2 -o "$work/make_example" "$root/examples/make_example.cpp"
-g++ -std=c++20 -O2 -o "$work/batch_cost" "$root/bench/tools/batch_cost.cpp"
 mkdir "$work/frames"
 for ((i = 0; i < count; i++)); do
   tilt=$(awk -v i="$i" 'BEGIN { printf "%.2f", -2.5 + 1.0 * i }')
-  "$work/make_example" 2200 2200 "$tilt" "$((i + 1))" >"$work/frames/f-$i.pgm"
+  "$build/make_example" 2200 2200 "$tilt" "$((i + 1))" >"$work/frames/f-$i.pgm"
 done
 cat "$work"/frames/* >/dev/null
 export TMPDIR=$work
 
 echo "frames: $count of 2200 x 2200, $rounds rounds taking turns; ms for all $count"
-"$work/batch_cost" "$rounds" -- \
+"$build/bench/batch_cost" "$rounds" -- \
   "before=$before/anglerot-batch --jobs 1 $work/frames" \
   "worker=$build/anglerot-batch --jobs 1 $work/frames" \
   "report=$build/anglerot-batch --jobs 1 --report $work/page.html $work/frames" \
