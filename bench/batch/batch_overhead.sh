@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # What anglerot-batch costs around the program, on 2200 x 2200 images of a
 # tilted slit (examples/make_example.cpp 2200 2200), all timed by
-# bench/tools/batch_cost.cpp (wall time, CPU time of the process itself, CPU time
+# bench/tools/process_timer.cpp (wall time, CPU time of the process itself, CPU time
 # with its children), taking turns:
 #   1. its own cost per image: anglerot-batch --jobs 1 over N images against
 #      the same N runs of anglerot started directly (bench/batch/direct_runs.cpp);
@@ -37,7 +37,7 @@ done
 export TMPDIR=$work
 
 echo "images: $count x 2200 x 2200 ($(stat -c %s "$work/big.pgm") bytes each), $rounds rounds taking turns; ms for all $count"
-"$build/bench/batch_cost" "$rounds" -- "direct=$build/bench/direct_runs $anglerot$dirs" \
+"$build/bench/process_timer" "$rounds" -- "direct=$build/bench/direct_runs $anglerot$dirs" \
   "jobs1=$batch --jobs 1 $work/images" "jobs2=$batch --jobs 2 $work/images" | tee "$work/times"
 awk -v n="$count" '
   { wmin[$1] = $2; wmed[$1] = $3; smin[$1] = $4; smed[$1] = $5; tmin[$1] = $6; tmed[$1] = $7 }

@@ -4,7 +4,7 @@
 # compression), TIFF (none and deflate), FITS (BITPIX 16 with BZERO 32768,
 # written by astropy) and as plain text, the same values in each. Each is
 # measured by anglerot-batch --jobs 1 over N links to it, all timed by
-# bench/tools/batch_cost.cpp taking turns; the ratios compare each format with the
+# bench/tools/process_timer.cpp taking turns; the ratios compare each format with the
 # plain text of the same run (wall time and CPU time with the children). Every
 # row must equal the plain text's row, or the script fails. Then the load
 # alone of each (bench/formats/frame_load.cpp, taking turns likewise) and the peak
@@ -59,7 +59,7 @@ for f in "${formats[@]}"; do
 done
 echo "row of every frame: $(cat "$work/plain.rows")"
 echo "$count frames per run, $rounds rounds taking turns; ms for all $count"
-"$build/bench/batch_cost" "$rounds" -- "${commands[@]}" | tee "$work/times"
+"$build/bench/process_timer" "$rounds" -- "${commands[@]}" | tee "$work/times"
 awk '
   NR == 1 { next }
   { wall[$1] = $2; wmed[$1] = $3; total[$1] = $6; tmed[$1] = $7; order[NR] = $1 }

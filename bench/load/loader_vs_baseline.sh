@@ -32,7 +32,7 @@ echo "image: $size bytes; $runs runs each, taking turns"
   "anglerot=$build/anglerot" | tee "$work/times"
 awk -v size="$size" '
   $1 == "baseline" { bmin = $2; bmed = $3 }
-  $1 == "load_only" { lmin = $2; lmed = $3; rss = $4 }
+  $1 == "load_only" { lmin = $2; lmed = $3; rss = $8 }
   END {
     printf "load_only / baseline: %.2f (min), %.2f (median)\n", lmin / bmin, lmed / bmed
     limit = (25000000 + size) / 1024

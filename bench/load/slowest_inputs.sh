@@ -50,6 +50,6 @@ for name in most-trials full-noise longest-line repeat-forms nulls; do
   make_input "$name"
   size=$(stat -c %s "$work/$name/rotain.pgm")
   "$build/bench/process_timer" "$runs" "$work/$name" -- "$name=$build/anglerot" | tail -n 1 |
-    awk -v size="$size" '{ printf "%-14s %14d %10s %10s %7s\n", $1, size, $2, $3, $5 }'
+    awk -v size="$size" '{ printf "%-14s %14d %10s %10s %7s\n", $1, size, $2, $3, $9 }'
   rm -f "$work/$name/rotain.pgm"
 done

@@ -3,7 +3,7 @@
 # of an earlier commit, given), against this build measuring in its workers,
 # with --report, and with --run-program (the program measures, a worker
 # assesses afterwards), over the same 2200 x 2200 frames of tilted slits
-# (examples/make_example.cpp), --jobs 1, taking turns (bench/tools/batch_cost.cpp).
+# (examples/make_example.cpp), --jobs 1, taking turns (bench/tools/process_timer.cpp).
 # CPU time with children is the figure to read on a busy machine; wall time
 # is printed too. Prints the load average before and after.
 # Usage: bench/trust/trust_cost.sh BEFORE_BUILD [BUILD] [rounds] [frames]
@@ -28,7 +28,7 @@ cat "$work"/frames/* >/dev/null
 export TMPDIR=$work
 
 echo "frames: $count of 2200 x 2200, $rounds rounds taking turns; ms for all $count"
-"$build/bench/batch_cost" "$rounds" -- \
+"$build/bench/process_timer" "$rounds" -- \
   "before=$before/anglerot-batch --jobs 1 $work/frames" \
   "worker=$build/anglerot-batch --jobs 1 $work/frames" \
   "report=$build/anglerot-batch --jobs 1 --report $work/page.html $work/frames" \

@@ -21,7 +21,7 @@ echo "image: 2200 x 2200, $(stat -c %s "$work/rotain.pgm") bytes; $trials; $turn
 "$build/bench/process_timer" "$runs" "$work" -- "anglerot=$build/anglerot" "load_only=$build/bench/load_only" \
   "trig_only=$build/bench/trig_only $turns 2200" | tee "$work/times"
 awk '
-  $1 == "anglerot" { amin = $2; amed = $3; arss = $4 }
+  $1 == "anglerot" { amin = $2; amed = $3; arss = $8 }
   $1 == "load_only" { lmin = $2; lmed = $3 }
   $1 == "trig_only" { tmin = $2; tmed = $3 }
   END {
