@@ -1,5 +1,5 @@
 #!/usr/bin/python3
-"""Checks that README.md and docs/*.md point only at things that exist.
+"""Checks that README.md, docs/*.md and bench/README.md point only at things that exist.
 
 Every relative link and picture must name an existing file or folder, and a
 link's #anchor a heading of the page it names. Every repository path in inline
@@ -7,7 +7,7 @@ code or a code block (a word starting with a top-level folder of the sources,
 a root file such as LICENSE, or a layer of src/ such as `image/read_image.hpp`)
 must exist; globs must match something.
 
-Usage: check_links.py SOURCE_DIR [FILE.md...]   (default: README.md docs/*.md)
+Usage: check_links.py SOURCE_DIR [FILE.md...]   (default: README.md docs/*.md bench/README.md)
 Prints one line per broken reference; exits 1 if there is any.
 """
 import glob
@@ -140,7 +140,8 @@ def main(argv):
         return 64
     checker = Checker(argv[1])
     files = [os.path.abspath(f) for f in argv[2:]] or (
-        [os.path.join(checker.root, "README.md")] + sorted(glob.glob(os.path.join(checker.root, "docs", "*.md"))))
+        [os.path.join(checker.root, "README.md")] + sorted(glob.glob(os.path.join(checker.root, "docs", "*.md"))) +
+        glob.glob(os.path.join(checker.root, "bench", "README.md")))
     for md in files:
         checker.check_file(md)
     for problem in checker.problems:

@@ -76,3 +76,14 @@ def test_links_of_docs_are_relative_to_docs(tmp_path):
     status, out = run(tmp_path)
     assert status == 1
     assert out.splitlines() == ["docs/bad.md:1: link to README.md: no such file"]
+
+
+def test_bench_map_is_checked_with_links_from_its_folder(tmp_path):
+    make_tree(tmp_path, "[g](docs/guide.md)\n", {"guide.md": GUIDE})
+    with open(tmp_path / "bench" / "README.md", "w") as f:
+        f.write("[one](one.sh) [guide](../docs/guide.md#speed) `bench/one.sh`\n"
+                "[gone](gone.sh) `bench/moved/one.sh`\n")
+    status, out = run(tmp_path)
+    assert status == 1
+    assert out.splitlines() == ["bench/README.md:2: link to gone.sh: no such file",
+                                "bench/README.md:2: names bench/moved/one.sh, which is not in the sources"]

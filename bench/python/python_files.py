@@ -1,17 +1,17 @@
 """Files measured from Python against the program and against processes, in one run.
 
-    PYTHONPATH=build/release/python/site /usr/bin/python3 bench/python_files.py ANGLEROT FRAME.pgm... ROUNDS
+    PYTHONPATH=build/release/python/site /usr/bin/python3 bench/python/python_files.py ANGLEROT FRAME.pgm... ROUNDS
 
 Round by round, interleaved, the median seconds of:
   - one frame by measure_file() in a Workspace kept across rounds, by
     measure(read_pgm()), and by a whole run of the anglerot program
-    (posix_spawn and wait, as bench/library_cost.cpp times it); and the CPU
+    (posix_spawn and wait, as bench/library/library_cost.cpp times it); and the CPU
     time of the first and the last, which a busy machine's waits leave out;
   - all frames by measure_files(threads=2), by measure_files(threads=1), and
     by two processes (forked before the rounds) each taking half of them with
     measure_files(threads=1);
 the page faults of one measure_file() in a kept Workspace and in a fresh one;
-then the ratios, with their goals. bench/file_ratios.sh makes the frames.
+then the ratios, with their goals. bench/library/file_ratios.sh makes the frames.
 """
 import os
 import resource

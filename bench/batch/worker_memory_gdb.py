@@ -1,4 +1,4 @@
-# Run by bench/worker_memory.sh inside gdb: follows the first process the
+# Run by bench/batch/worker_memory.sh inside gdb: follows the first process the
 # batch forks (its first worker; the batch runs on untraced) and, each time
 # it reaches a point named in WORKER_MEMORY_POINTS, writes its resident sizes
 # from /proc (which do not depend on the machine's load) to

@@ -3,9 +3,9 @@
 # build, over the same N 2200 x 2200 frames of a tilted slit, taking turns,
 # each round into a fresh CSV. Prints every round's wall time, the minima
 # and medians, and now / earlier as frames a second.
-# Usage: bench/batch_vs_earlier.sh <build dir> <earlier build dir> [rounds] [frames]
+# Usage: bench/batch/batch_vs_earlier.sh <build dir> <earlier build dir> [rounds] [frames]
 set -euo pipefail
-root=$(cd "$(dirname "$0")/.." && pwd)
+root=$(cd "$(dirname "$0")/../.." && pwd)
 now=$(cd "$1" && pwd)
 earlier=$(cd "$2" && pwd)
 rounds=${3:-5}
@@ -13,8 +13,8 @@ count=${4:-20}
 jobs=${JOBS:-2}
 work=$(mktemp -d /tmp/anglerot-batch-vs.XXXXXX)
 trap 'rm -rf "$work"' EXIT
-source "$root/bench/frames.sh"
-make_frames "$root" "$work" "$count"
+source "$root/bench/tools/frames.sh"
+make_frames "$now" "$work" "$count"
 echo "load average before: $(cut -d' ' -f1-3 /proc/loadavg); $count frames, --jobs $jobs"
 for ((r = 0; r < rounds; r++)); do
   for which in now earlier; do

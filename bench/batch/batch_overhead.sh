@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # What anglerot-batch costs around the program, on 2200 x 2200 images of a
 # tilted slit (examples/make_example.cpp 2200 2200), all timed by
-# bench/batch_cost.cpp (wall time, CPU time of the process itself, CPU time
+# bench/tools/process_timer.cpp (wall time, CPU time of the process itself, CPU time
 # with its children), taking turns:
 #   1. its own cost per image: anglerot-batch --jobs 1 over N images against
-#      the same N runs of anglerot started directly (bench/direct_runs.cpp);
+#      the same N runs of anglerot started directly (bench/batch/direct_runs.cpp);
 #      the batch's own CPU time holds everything it does per image (scratch
 #      directory, fork and exec, reading the output, the row, the clean-up);
 #   2. --jobs 2 against --jobs 1 over the same N images (wall time);
@@ -12,9 +12,9 @@
 #      names): the batch's resident size sampled as the rows come in.
 # Prints the load average before and after: other work on the machine shows
 # in the wall times (less in CPU times).
-# Usage: bench/batch_overhead.sh [build dir] [rounds] [images] [small images]
+# Usage: bench/batch/batch_overhead.sh [build dir] [rounds] [images] [small images]
 set -euo pipefail
-root=$(cd "$(dirname "$0")/.." && pwd)
+root=$(cd "$(dirname "$0")/../.." && pwd)
 build=$(cd "${1:-$root/build/release}" && pwd)
 rounds=${2:-9}
 count=${3:-20}
@@ -25,10 +25,7 @@ work=$(mktemp -d /tmp/anglerot-batch-bench.XXXXXX)
 trap 'rm -rf "$work"' EXIT
 echo "load average before: $(cut -d' ' -f1-3 /proc/loadavg); $(nproc) cores"
 
-g++ -std=c++20 -O2 -o "$work/make_example" "$root/examples/make_example.cpp"
-g++ -std=c++20 -O2 -o "$work/direct_runs" "$root/bench/direct_runs.cpp"
-g++ -std=c++20 -O2 -o "$work/batch_cost" "$root/bench/batch_cost.cpp"
-"$work/make_example" 2200 2200 >"$work/big.pgm"
+"$build/make_example" 2200 2200 >"$work/big.pgm"
 mkdir "$work/images" "$work/dirs"
 dirs=""
 for ((i = 0; i < count; i++)); do
@@ -40,7 +37,7 @@ done
 export TMPDIR=$work
 
 echo "images: $count x 2200 x 2200 ($(stat -c %s "$work/big.pgm") bytes each), $rounds rounds taking turns; ms for all $count"
-"$work/batch_cost" "$rounds" -- "direct=$work/direct_runs $anglerot$dirs" \
+"$build/bench/process_timer" "$rounds" -- "direct=$build/bench/direct_runs $anglerot$dirs" \
   "jobs1=$batch --jobs 1 $work/images" "jobs2=$batch --jobs 2 $work/images" | tee "$work/times"
 awk -v n="$count" '
   { wmin[$1] = $2; wmed[$1] = $3; smin[$1] = $4; smed[$1] = $5; tmin[$1] = $6; tmed[$1] = $7 }

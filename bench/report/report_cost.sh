@@ -8,9 +8,9 @@
 #     against the same for an empty page.
 # Prints the load average before and after: the figures mean little on a busy
 # machine.
-# Usage: bench/report_cost.sh [build dir] [rounds] [images] [small images, 0 to skip]
+# Usage: bench/report/report_cost.sh [build dir] [rounds] [images] [small images, 0 to skip]
 set -euo pipefail
-root=$(cd "$(dirname "$0")/.." && pwd)
+root=$(cd "$(dirname "$0")/../.." && pwd)
 build=$(cd "${1:-$root/build/release}" && pwd)
 rounds=${2:-3}
 images=${3:-100}
@@ -27,11 +27,10 @@ jobs=$(nproc)
 now() { date +%s.%N; }
 echo "load average before: $(cut -d ' ' -f 1-3 /proc/loadavg); cores: $jobs"
 
-g++ -std=c++20 -O2 -o "$work/make_example" "$root/examples/make_example.cpp"
 mkdir "$work/large"
 for ((i = 0; i < images; i++)); do
   tilt=$(awk -v i="$i" 'BEGIN { printf "%.3f", 1.2 + 0.006 * i }')
-  "$work/make_example" 2200 2200 "$tilt" "$((i + 1))" >"$work/large/frame-$(printf %04d "$i").pgm"
+  "$build/make_example" 2200 2200 "$tilt" "$((i + 1))" >"$work/large/frame-$(printf %04d "$i").pgm"
 done
 cat "$work"/large/*.pgm >/dev/null
 echo "large batch: $images images of 2200 x 2200, $(du -sh "$work/large" | cut -f 1)"
@@ -70,7 +69,7 @@ for ((i = 0; i < small; i++)); do
     printf 'P2\n40 120\n255\n1 2 3\n' >"$name"  # too few pixels
   else
     tilt=$(awk -v i="$i" 'BEGIN { printf "%.4f", 1.0 + 0.0001 * i }')
-    "$work/make_example" 40 120 "$tilt" "$((i + 1))" >"$name"
+    "$build/make_example" 40 120 "$tilt" "$((i + 1))" >"$name"
   fi
 done
 start=$(now)

@@ -10,14 +10,13 @@
 #   repeat-forms   4,840,000 pixels as "1*7" forms, one million to a line
 #   nulls          4,840,000 null values: commas, then a repeated null "2200*"
 #                  per row
-# Usage: bench/slowest_inputs.sh [build dir] [runs]
+# Usage: bench/load/slowest_inputs.sh [build dir] [runs]
 set -euo pipefail
-root=$(cd "$(dirname "$0")/.." && pwd)
+root=$(cd "$(dirname "$0")/../.." && pwd)
 build=$(cd "${1:-$root/build/release}" && pwd)
 runs=${2:-3}
 work=$(mktemp -d /tmp/anglerot-slowest.XXXXXX)
 trap 'rm -rf "$work"' EXIT
-g++ -std=c++20 -O2 -o "$work/process_timer" "$root/bench/process_timer.cpp"
 
 make_input() {
   local name=$1
@@ -50,7 +49,7 @@ printf '%-14s %14s %10s %10s %7s\n' input bytes "min ms" "median ms" status
 for name in most-trials full-noise longest-line repeat-forms nulls; do
   make_input "$name"
   size=$(stat -c %s "$work/$name/rotain.pgm")
-  "$work/process_timer" "$runs" "$work/$name" -- "$name=$build/anglerot" | tail -n 1 |
-    awk -v size="$size" '{ printf "%-14s %14d %10s %10s %7s\n", $1, size, $2, $3, $5 }'
+  "$build/bench/process_timer" "$runs" "$work/$name" -- "$name=$build/anglerot" | tail -n 1 |
+    awk -v size="$size" '{ printf "%-14s %14d %10s %10s %7s\n", $1, size, $2, $3, $9 }'
   rm -f "$work/$name/rotain.pgm"
 done

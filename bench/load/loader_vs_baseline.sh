@@ -3,15 +3,15 @@
 # about 28 MB) as whole processes, against the yardstick baseline.c, in one
 # run with the programs taking turns:
 #   baseline   - the yardstick: map, fresh raster, store every integer
-#   load_only  - this program's run sequence cut after loading (bench/load_only.cpp)
+#   load_only  - this program's run sequence cut after loading (bench/load/load_only.cpp)
 #   anglerot   - the real program (loading, then the angle search)
-# Usage: bench/loader_vs_baseline.sh [build dir] [runs]
-# The build dir must hold anglerot and libanglerot_core.a (a Release build).
+# Usage: bench/load/loader_vs_baseline.sh [build dir] [runs]
+# The build dir is a Release build with its benchmarks (bench/load_only).
 set -euo pipefail
-root=$(cd "$(dirname "$0")/.." && pwd)
+root=$(cd "$(dirname "$0")/../.." && pwd)
 build=$(cd "${1:-$root/build/release}" && pwd)
 runs=${2:-30}
-source "$root/bench/yardstick.sh"
+source "$root/bench/tools/yardstick.sh"
 
 work=$(mktemp -d /tmp/anglerot-loader-bench.XXXXXX)
 trap 'rm -rf "$work"' EXIT
@@ -24,17 +24,15 @@ awk 'BEGIN {
 }' >"$work/rotain.pgm"
 size=$(stat -c %s "$work/rotain.pgm")
 
+# The yardstick lies outside the sources, so CMake cannot build it: compiled where it is found.
 cc -O2 -o "$work/baseline" "$yardstick"
-flags=(-std=c++20 -O2 -ffp-contract=off -fno-fast-math -I "$root/src")
-g++ "${flags[@]}" -o "$work/load_only" "$root/bench/load_only.cpp" "$build/libanglerot_core.a" -lm
-g++ -std=c++20 -O2 -o "$work/process_timer" "$root/bench/process_timer.cpp"
 
 echo "image: $size bytes; $runs runs each, taking turns"
-"$work/process_timer" "$runs" "$work" -- "baseline=$work/baseline rotain.pgm" "load_only=$work/load_only" \
+"$build/bench/process_timer" "$runs" "$work" -- "baseline=$work/baseline rotain.pgm" "load_only=$build/bench/load_only" \
   "anglerot=$build/anglerot" | tee "$work/times"
 awk -v size="$size" '
   $1 == "baseline" { bmin = $2; bmed = $3 }
-  $1 == "load_only" { lmin = $2; lmed = $3; rss = $4 }
+  $1 == "load_only" { lmin = $2; lmed = $3; rss = $8 }
   END {
     printf "load_only / baseline: %.2f (min), %.2f (median)\n", lmin / bmin, lmed / bmed
     limit = (25000000 + size) / 1024

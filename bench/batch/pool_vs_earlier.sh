@@ -7,18 +7,17 @@
 # any one process of it (the batch or a worker, in KiB) and its CPU time with
 # all its children (user + system: steadier than the wall on a busy machine),
 # the minima and medians, and the ratios that matter.
-# Usage: bench/pool_vs_earlier.sh <build dir> <earlier build dir> [rounds] [frames]
+# Usage: bench/batch/pool_vs_earlier.sh <build dir> <earlier build dir> [rounds] [frames]
 set -euo pipefail
-root=$(cd "$(dirname "$0")/.." && pwd)
+root=$(cd "$(dirname "$0")/../.." && pwd)
 now=$(cd "$1" && pwd)
 earlier=$(cd "$2" && pwd)
 rounds=${3:-3}
 count=${4:-16}
 work=$(mktemp -d /tmp/anglerot-pool-bench.XXXXXX)
 trap 'rm -rf "$work"' EXIT
-g++ -std=c++20 -O2 -o "$work/direct_runs" "$root/bench/direct_runs.cpp"
-source "$root/bench/frames.sh"
-make_frames "$root" "$work" "$count"
+source "$root/bench/tools/frames.sh"
+make_frames "$now" "$work" "$count"
 mkdir "$work/by_hand"
 for ((i = 0; i < count; i++)); do
   mkdir "$work/by_hand/f$i"
@@ -47,7 +46,7 @@ for ((r = 0; r < rounds; r++)); do
   batch_run earlier-j1 "$earlier" 1
   batch_run now-j2 "$now" 2
   batch_run earlier-j2 "$earlier" 2
-  one_run by-hand "$work/direct_runs" "$now/anglerot" "$work"/by_hand/f*
+  one_run by-hand "$now/bench/direct_runs" "$now/anglerot" "$work"/by_hand/f*
 done | tee "$work/times"
 echo "load average after: $(cut -d' ' -f1-3 /proc/loadavg)"
 # The program's columns of this build's rows against the earlier build's.

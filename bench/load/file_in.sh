@@ -1,14 +1,14 @@
 #!/usr/bin/env bash
 # Bringing the 2200 x 2200 image (values 0..65535) into memory: the reader's
 # populated mapping against read() into a buffer, pinned to one core, taking
-# turns (bench/file_in.cpp). Usage: bench/file_in.sh [runs]
+# turns (bench/load/file_in.cpp). Usage: bench/load/file_in.sh [build dir] [runs]
 set -euo pipefail
-root=$(cd "$(dirname "$0")/.." && pwd)
-runs=${1:-20}
+root=$(cd "$(dirname "$0")/../.." && pwd)
+build=$(cd "${1:-$root/build/release}" && pwd)
+runs=${2:-20}
 core=${CORE:-0}
 work=$(mktemp -d /tmp/anglerot-file-in.XXXXXX)
 trap 'rm -rf "$work"' EXIT
-g++ -O2 -std=c++20 -o "$work/file_in" "$root/bench/file_in.cpp"
 awk 'BEGIN {
   srand(12345); printf "P2\n2200 2200\n65535\n";
   for (y = 0; y < 2200; y++) {
@@ -16,5 +16,5 @@ awk 'BEGIN {
   }
 }' >"$work/rotain.pgm"
 echo "load average: $(cat /proc/loadavg)"
-taskset -c "$core" "$work/file_in" "$work/rotain.pgm" "$runs"
+taskset -c "$core" "$build/bench/file_in" "$work/rotain.pgm" "$runs"
 echo "load average: $(cat /proc/loadavg)"

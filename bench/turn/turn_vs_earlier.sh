@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# One turn of the search's strip (BM_StripTurn of bench/rotation_bench.cpp)
+# One turn of the search's strip (BM_StripTurn of bench/turn/rotation_bench.cpp)
 # with this build and an earlier one, taking turns, pinned to one core.
-# Usage: bench/turn_vs_earlier.sh <build dir> <earlier build dir> [rounds]
+# Usage: bench/turn/turn_vs_earlier.sh <build dir> <earlier build dir> [rounds]
 set -euo pipefail
 now=$1/bench/anglerot_bench
 earlier=$2/bench/anglerot_bench

@@ -1,13 +1,13 @@
 """What the Python module adds to a measurement, and what two threads gain.
 
-    PYTHONPATH=build/release/python/site /usr/bin/python3 bench/python_cost.py FRAME.pgm ROUNDS
+    PYTHONPATH=build/release/python/site /usr/bin/python3 bench/python/python_cost.py FRAME.pgm ROUNDS
 
 Prints, as JSON, the median seconds of: one measure() call from Python on the
 frame (an int32 array, as read_pgm gives it); one thread measuring the frame
 and a second one in turn; two threads measuring one each at once; and two
 processes measuring one each at once, which shares nothing but the machine
 and so bounds what two threads can gain.
-bench/library_ratios.sh runs it beside the C++ benchmark.
+bench/library/library_ratios.sh runs it beside the C++ benchmark.
 """
 import json
 import statistics

@@ -4,15 +4,15 @@
 # compression), TIFF (none and deflate), FITS (BITPIX 16 with BZERO 32768,
 # written by astropy) and as plain text, the same values in each. Each is
 # measured by anglerot-batch --jobs 1 over N links to it, all timed by
-# bench/batch_cost.cpp taking turns; the ratios compare each format with the
+# bench/tools/process_timer.cpp taking turns; the ratios compare each format with the
 # plain text of the same run (wall time and CPU time with the children). Every
 # row must equal the plain text's row, or the script fails. Then the load
-# alone of each (bench/frame_load.cpp, taking turns likewise) and the peak
+# alone of each (bench/formats/frame_load.cpp, taking turns likewise) and the peak
 # resident memory of one batch run over each.
-# Run it pinned to one core where it can be: taskset -c 1 bench/frame_formats.sh ...
-# Usage: bench/frame_formats.sh [build dir] [rounds] [frames per run]
+# Run it pinned to one core where it can be: taskset -c 1 bench/formats/frame_formats.sh ...
+# Usage: bench/formats/frame_formats.sh [build dir] [rounds] [frames per run]
 set -euo pipefail
-root=$(cd "$(dirname "$0")/.." && pwd)
+root=$(cd "$(dirname "$0")/../.." && pwd)
 build=$(cd "${1:-$root/build/release}" && pwd)
 rounds=${2:-9}
 count=${3:-10}
@@ -21,9 +21,7 @@ work=$(mktemp -d /tmp/anglerot-frame-bench.XXXXXX)
 trap 'rm -rf "$work"' EXIT
 echo "load average before: $(cut -d' ' -f1-3 /proc/loadavg); $(nproc) cores"
 
-g++ -std=c++20 -O2 -o "$work/make_example" "$root/examples/make_example.cpp"
-g++ -std=c++20 -O2 -o "$work/batch_cost" "$root/bench/batch_cost.cpp"
-"$work/make_example" 2200 2200 >"$work/slit.pgm"
+"$build/make_example" 2200 2200 >"$work/slit.pgm"
 convert "$work/slit.pgm" -depth 16 "$work/frame.p5"
 convert "$work/frame.p5" -compress none "$work/frame.pgm"
 convert "$work/frame.p5" "$work/frame.png"
@@ -61,7 +59,7 @@ for f in "${formats[@]}"; do
 done
 echo "row of every frame: $(cat "$work/plain.rows")"
 echo "$count frames per run, $rounds rounds taking turns; ms for all $count"
-"$work/batch_cost" "$rounds" -- "${commands[@]}" | tee "$work/times"
+"$build/bench/process_timer" "$rounds" -- "${commands[@]}" | tee "$work/times"
 awk '
   NR == 1 { next }
   { wall[$1] = $2; wmed[$1] = $3; total[$1] = $6; tmed[$1] = $7; order[NR] = $1 }

@@ -3,14 +3,14 @@
 # of an earlier commit, given), against this build measuring in its workers,
 # with --report, and with --run-program (the program measures, a worker
 # assesses afterwards), over the same 2200 x 2200 frames of tilted slits
-# (examples/make_example.cpp), --jobs 1, taking turns (bench/batch_cost.cpp).
+# (examples/make_example.cpp), --jobs 1, taking turns (bench/tools/process_timer.cpp).
 # CPU time with children is the figure to read on a busy machine; wall time
 # is printed too. Prints the load average before and after.
-# Usage: bench/trust_cost.sh BEFORE_BUILD [BUILD] [rounds] [frames]
+# Usage: bench/trust/trust_cost.sh BEFORE_BUILD [BUILD] [rounds] [frames]
 #   e.g. git worktree add /tmp/before 03b4db8 && cmake --preset release -S /tmp/before &&
 #        cmake --build /tmp/before/build/release --target anglerot anglerot-batch
 set -euo pipefail
-root=$(cd "$(dirname "$0")/.." && pwd)
+root=$(cd "$(dirname "$0")/../.." && pwd)
 before=$(cd "$1" && pwd)
 build=$(cd "${2:-$root/build/release}" && pwd)
 rounds=${3:-5}
@@ -19,18 +19,16 @@ work=$(mktemp -d /tmp/anglerot-trust-cost.XXXXXX)
 trap 'rm -rf "$work"' EXIT
 echo "load average before: $(cut -d' ' -f1-3 /proc/loadavg); $(nproc) cores"
 
-g++ -std=c++20 -O2 -o "$work/make_example" "$root/examples/make_example.cpp"
-g++ -std=c++20 -O2 -o "$work/batch_cost" "$root/bench/batch_cost.cpp"
 mkdir "$work/frames"
 for ((i = 0; i < count; i++)); do
   tilt=$(awk -v i="$i" 'BEGIN { printf "%.2f", -2.5 + 1.0 * i }')
-  "$work/make_example" 2200 2200 "$tilt" "$((i + 1))" >"$work/frames/f-$i.pgm"
+  "$build/make_example" 2200 2200 "$tilt" "$((i + 1))" >"$work/frames/f-$i.pgm"
 done
 cat "$work"/frames/* >/dev/null
 export TMPDIR=$work
 
 echo "frames: $count of 2200 x 2200, $rounds rounds taking turns; ms for all $count"
-"$work/batch_cost" "$rounds" -- \
+"$build/bench/process_timer" "$rounds" -- \
   "before=$before/anglerot-batch --jobs 1 $work/frames" \
   "worker=$build/anglerot-batch --jobs 1 $work/frames" \
   "report=$build/anglerot-batch --jobs 1 --report $work/page.html $work/frames" \

@@ -4,22 +4,22 @@
 #     every value negative, and an 8-bit image in 70-column lines as netpbm
 #     writes them;
 #   - on each, against the yardstick baseline.c in the same run, taking turns:
-#     load_only (the run sequence cut after loading, bench/load_only.cpp) and
+#     load_only (the run sequence cut after loading, bench/load/load_only.cpp) and
 #     the whole run (anglerot), minimum and median wall time, peak memory;
 #   - wc -l on the first image (every byte touched once, nothing parsed);
 #   - one turn of the strip against its cosf + sinf calls (Google Benchmark).
 # With a second build dir (an earlier version), its load_only and anglerot
 # take their turns in the same run, for a side-by-side comparison.
-# Usage: bench/loader_goals.sh [build dir] [runs] [earlier build dir]
-# A build dir holds anglerot and libanglerot_core.a (Release).
+# Usage: bench/load/loader_goals.sh [build dir] [runs] [earlier build dir]
+# A build dir is a Release build with its benchmarks (bench/load_only).
 set -euo pipefail
-root=$(cd "$(dirname "$0")/.." && pwd)
+root=$(cd "$(dirname "$0")/../.." && pwd)
 build=$(cd "${1:-$root/build/release}" && pwd)
 runs=${2:-30}
 earlier=""
 [ -n "${3:-}" ] && earlier=$(cd "$3" && pwd)
 core=${CORE:-0}
-source "$root/bench/yardstick.sh"
+source "$root/bench/tools/yardstick.sh"
 
 work=$(mktemp -d /tmp/anglerot-loader-goals.XXXXXX)
 trap 'rm -rf "$work"' EXIT
@@ -47,24 +47,27 @@ awk 'BEGIN {
   print line
 }' >"$work/netpbm8/rotain.pgm"
 
+# The yardstick lies outside the sources, so CMake cannot build it: compiled where it is found.
 cc -O2 -o "$work/baseline" "$yardstick"
-flags=(-std=c++20 -O2 -ffp-contract=off -fno-fast-math -I "$root/src")
-g++ "${flags[@]}" -o "$work/load_only" "$root/bench/load_only.cpp" "$build/libanglerot_core.a" -lm
-programs=("baseline=$work/baseline rotain.pgm" "load_only=$work/load_only" "anglerot=$build/anglerot")
+programs=("baseline=$work/baseline rotain.pgm" "load_only=$build/bench/load_only" "anglerot=$build/anglerot")
 if [ -n "$earlier" ]; then
-  # The earlier load_only from the earlier sources: the library's types change.
-  earlier_src=$(sed -n 's/^CMAKE_HOME_DIRECTORY:INTERNAL=//p' "$earlier/CMakeCache.txt")
-  g++ -std=c++20 -O2 -ffp-contract=off -fno-fast-math -I "$earlier_src/src" -o "$work/load_only_earlier" \
-    "$earlier_src/bench/load_only.cpp" "$earlier/libanglerot_core.a" -lm
-  programs+=("load_earlier=$work/load_only_earlier" "run_earlier=$earlier/anglerot")
+  load_earlier=$earlier/bench/load_only
+  if [ ! -x "$load_earlier" ]; then
+    # A commit from before CMake built load_only: built here from that commit's
+    # own sources and library, since the library's types change between commits.
+    earlier_src=$(sed -n 's/^CMAKE_HOME_DIRECTORY:INTERNAL=//p' "$earlier/CMakeCache.txt")
+    load_earlier=$work/load_only_earlier
+    g++ -std=c++20 -O2 -ffp-contract=off -fno-fast-math -I "$earlier_src/src" -o "$load_earlier" \
+      "$earlier_src/bench/load_only.cpp" "$earlier/libanglerot_core.a" -lm
+  fi
+  programs+=("load_earlier=$load_earlier" "run_earlier=$earlier/anglerot")
 fi
-g++ -std=c++20 -O2 -o "$work/process_timer" "$root/bench/process_timer.cpp"
 
 echo "pinned to core $core; $runs runs each, taking turns; load average before: $(cut -d' ' -f1-3 /proc/loadavg)"
 for image in full negative netpbm8; do
   echo
   echo "== $image: $(stat -c %s "$work/$image/rotain.pgm") bytes"
-  taskset -c "$core" "$work/process_timer" "$runs" "$work/$image" -- "${programs[@]}" | tee "$work/times"
+  taskset -c "$core" "$build/bench/process_timer" "$runs" "$work/$image" -- "${programs[@]}" | tee "$work/times"
   awk '
     $1 == "baseline" { b = $2; bm = $3 }
     $1 != "baseline" && $1 != "program" { name[++n] = $1; lo[n] = $2; med[n] = $3 }
@@ -75,7 +78,7 @@ done
 echo
 echo "== wc -l on the full image, $runs runs"
 cp "$work/full/rotain.pgm" "$work/wc_input"
-taskset -c "$core" "$work/process_timer" "$runs" "$work" -- "wc=/usr/bin/wc -l wc_input"
+taskset -c "$core" "$build/bench/process_timer" "$runs" "$work" -- "wc=/usr/bin/wc -l wc_input"
 
 if [ -x "$build/bench/anglerot_bench" ]; then
   echo

@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # measure_file() and measure_files() from Python against the anglerot program
-# and against two processes, on FRAMES frames of 2200 x 2200 (bench/python_files.py).
-# Usage: bench/file_ratios.sh [BUILD_DIR] [ROUNDS] [FRAMES]   (default build/release, 9, 8)
+# and against two processes, on FRAMES frames of 2200 x 2200 (bench/python/python_files.py).
+# Usage: bench/library/file_ratios.sh [BUILD_DIR] [ROUNDS] [FRAMES]   (default build/release, 9, 8)
 set -euo pipefail
-source_dir=$(cd "$(dirname "$0")/.." && pwd)
+source_dir=$(cd "$(dirname "$0")/../.." && pwd)
 build=$(cd "${1:-$source_dir/build/release}" && pwd)
 rounds=${2:-9}
 count=${3:-8}
@@ -18,5 +18,5 @@ for i in $(seq 1 "$count"); do
   frames+=("$work/frame-$i.pgm")
 done
 echo "load average before: $(cat /proc/loadavg)"
-PYTHONPATH=$build/python/site "$python" "$source_dir/bench/python_files.py" "$build/anglerot" "${frames[@]}" "$rounds"
+PYTHONPATH=$build/python/site "$python" "$source_dir/bench/python/python_files.py" "$build/anglerot" "${frames[@]}" "$rounds"
 echo "load average after:  $(cat /proc/loadavg)"

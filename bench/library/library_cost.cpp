@@ -1,7 +1,7 @@
 // library_cost: what measure() costs on a frame already in memory, against a
 // whole anglerot run on the same frame's text (which it has to parse).
 //   ANGLEROT_BENCH_PGM=frame.pgm ANGLEROT_PROGRAM=build/release/anglerot library_cost
-// bench/library_ratios.sh runs it and gives the ratio.
+// bench/library/library_ratios.sh runs it and gives the ratio.
 #include <anglerot/anglerot.hpp>
 
 #include <benchmark/benchmark.h>

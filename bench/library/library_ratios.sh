@@ -5,9 +5,9 @@
 #   two Python threads measuring two frames / one thread doing both       (goal <= 0.55)
 # and, as the machine's bound on the last, two processes measuring one frame
 # each at once / one thread doing both.
-# Usage: bench/library_ratios.sh [BUILD_DIR] [ROUNDS]   (default build/release, 15)
+# Usage: bench/library/library_ratios.sh [BUILD_DIR] [ROUNDS]   (default build/release, 15)
 set -euo pipefail
-source_dir=$(cd "$(dirname "$0")/.." && pwd)
+source_dir=$(cd "$(dirname "$0")/../.." && pwd)
 build=$(cd "${1:-$source_dir/build/release}" && pwd)
 rounds=${2:-15}
 python=$(sed -n 's/^ANGLEROT_PYTHON_EXECUTABLE:FILEPATH=//p' "$build/CMakeCache.txt")
@@ -19,7 +19,7 @@ echo "load average before: $(cat /proc/loadavg)"
 ANGLEROT_BENCH_PGM=$work/frame.pgm ANGLEROT_PROGRAM=$build/anglerot "$build/bench/library_cost" \
   --benchmark_repetitions="$rounds" --benchmark_report_aggregates_only=true --benchmark_format=json \
   >"$work/cpp.json"
-PYTHONPATH=$build/python/site "$python" "$source_dir/bench/python_cost.py" "$work/frame.pgm" "$rounds" >"$work/py.json"
+PYTHONPATH=$build/python/site "$python" "$source_dir/bench/python/python_cost.py" "$work/frame.pgm" "$rounds" >"$work/py.json"
 echo "load average after:  $(cat /proc/loadavg)"
 "$python" - "$work/cpp.json" "$work/py.json" <<'PY'
 import json, sys
