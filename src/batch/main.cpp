@@ -19,6 +19,7 @@
 #include "batch/plan/options.hpp"
 #include "batch/output/progress.hpp"
 #include "batch/workers/runner.hpp"
+#include "batch/workers/scratch_names.hpp"
 #include "batch/workers/scratch.hpp"
 #include "batch/workers/signals.hpp"
 #include "batch/watch/watch.hpp"
@@ -193,10 +194,12 @@ int measure_list(Session s, const std::vector<std::string>& list, const std::vec
     s.progress.emplace(2, images.size(), plan.already);
     RunSummary summary;
     std::vector<anglerot::report::ImageRow> measured;
+    std::optional<anglerot::report::SearchStore> searches;
+    if (options.report) searches.emplace(scratch.path() + "/" + searches_file_name);
     {
         Runner runner(s.context, options.jobs, scratch, s.output, s.signals, *s.progress);
         runner.set_identities(&plan.canonical);
-        if (options.report) runner.keep_for_report(&measured);
+        if (options.report) runner.keep_for_report(&measured, &*searches);
         summary = runner.run(images, plan.targets);
     }
     // Input order, whether the batch ran to its end or was stopped.
@@ -211,7 +214,7 @@ int measure_list(Session s, const std::vector<std::string>& list, const std::vec
         return s.signals.stop_signal() != 0;
     };
     if (options.report && !write_batch_report(*options.report, list, canonical, images, measured, options.output,
-                                              options.jobs, stop_requested))
+                                              options.jobs, stop_requested, &*searches))
         return 128 + s.signals.stop_signal();
     return plan.failed_before || summary.failed > 0 ? 1 : 0;
 }

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "report/grey_pictures.hpp"
 #include "result/status.hpp"
@@ -31,6 +32,8 @@ struct Findings {
     std::int32_t height = 0;
     run::SearchTrace trace;
     std::optional<Pictures> pictures;  // for the images shown in detail
+    // Where the search and the row disagree (consistency.hpp); none when all is well.
+    std::vector<std::string> disagreements;
 };
 
 // Only the runs that got past loading searched anything.

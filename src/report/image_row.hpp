@@ -12,6 +12,13 @@
 
 namespace anglerot::report {
 
+// Where a row's printed angles and trace lie in its batch's search store
+// (search_store.hpp), while they are not in the row itself.
+struct StoredSearch {
+    std::uint64_t offset = 0;
+    std::uint64_t size = 0;
+};
+
 struct ImageRow : result::FrameResult {
     // A row resumed from an earlier run has no records: only its fields can
     // be compared with the recomputed search.
@@ -24,6 +31,8 @@ struct ImageRow : result::FrameResult {
     std::int32_t height = 0;
     // The pictures the worker made of it, as a file; empty when it made none.
     std::string pictures_file;
+    // Set while `printed_angles` and `trace` wait in the store instead.
+    std::optional<StoredSearch> stored;
 };
 
 }  // namespace anglerot::report

@@ -108,7 +108,8 @@ Findings recompute_one(const ImageRow& row, bool detailed, image::Raster& source
 }
 
 std::vector<Findings> recompute(const std::vector<ImageRow>& rows, const std::vector<bool>& detailed, unsigned jobs,
-                                const std::function<bool()>& stop_requested) {
+                                const std::function<bool()>& stop_requested, const SearchStore* store,
+                                bool details_only) {
     std::vector<Findings> findings(rows.size());
     std::atomic<std::size_t> next{0};
     std::exception_ptr failure;
@@ -121,7 +122,21 @@ std::vector<Findings> recompute(const std::vector<ImageRow>& rows, const std::ve
             auto rotated = std::make_unique<image::Raster>(image::Raster::Layout::strip);
             if (!source->reserved() || !strip->reserved() || !rotated->reserved()) throw std::bad_alloc();
             for (std::size_t i = next++; i < rows.size(); i = next++) {
-                findings[i] = recompute_one(rows[i], detailed[i], *source, *strip, *rotated);
+                const ImageRow* row = &rows[i];
+                ImageRow whole;
+                if (row->stored && store != nullptr) {
+                    whole = *row;
+                    store->take(whole);
+                    row = &whole;
+                }
+                Findings f = recompute_one(*row, detailed[i], *source, *strip, *rotated);
+                f.disagreements = differences(*row, f);
+                if (details_only && !detailed[i]) {
+                    Findings kept;
+                    kept.disagreements = std::move(f.disagreements);
+                    f = std::move(kept);
+                }
+                findings[i] = std::move(f);
                 if (asks && stop_requested && stop_requested()) throw RecomputeStopped();
             }
         } catch (...) {

@@ -9,6 +9,7 @@
 
 #include "report/findings.hpp"
 #include "report/image_row.hpp"
+#include "report/search_store.hpp"
 
 namespace anglerot::report {
 
@@ -22,8 +23,12 @@ class RecomputeStopped : public std::exception {
 // again. `jobs` threads, each with three rasters of its own. The calling
 // thread asks `stop_requested` (when given) after each of its images. Throws
 // std::bad_alloc when the rasters cannot be had.
+// Rows whose search waits in `store` are given it back for their turn only;
+// with `details_only`, an image not shown in detail keeps no more than its
+// disagreements, so that the page's memory does not grow with the batch.
 std::vector<Findings> recompute(const std::vector<ImageRow>& rows, const std::vector<bool>& detailed, unsigned jobs,
-                                const std::function<bool()>& stop_requested = {});
+                                const std::function<bool()>& stop_requested = {}, const SearchStore* store = nullptr,
+                                bool details_only = false);
 
 // One image, with rasters given (reused from image to image). `source` must
 // hold zeros, as a fresh raster does, and is left so.

@@ -57,7 +57,7 @@ void write_report(const std::string& path, const std::vector<ImageRow>& rows, co
     const DetailPlan plan = plan_details(rows, settings.limits);
     std::vector<Findings> findings;
     try {
-        findings = recompute(rows, plan.detailed, settings.jobs, settings.stop_requested);
+        findings = recompute(rows, plan.detailed, settings.jobs, settings.stop_requested, settings.searches, true);
     } catch (const std::bad_alloc&) {
         throw ReportError("out of memory while measuring the images again");
     } catch (const std::runtime_error& error) {
@@ -66,7 +66,7 @@ void write_report(const std::string& path, const std::vector<ImageRow>& rows, co
     std::vector<std::string> found;
     std::size_t images = 0;
     for (std::size_t i = 0; i < rows.size(); ++i) {
-        std::vector<std::string> d = differences(rows[i], findings[i]);
+        std::vector<std::string>& d = findings[i].disagreements;
         if (d.empty()) continue;
         ++images;
         for (std::string& line : d) found.push_back(std::move(line));

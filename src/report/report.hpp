@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "report/image_row.hpp"
+#include "report/search_store.hpp"
 #include "report/sampling.hpp"
 
 namespace anglerot::report {
@@ -26,6 +27,8 @@ struct ReportSettings {
     DetailLimits limits;
     // Asked between images; a yes gives the report up (RecomputeStopped).
     std::function<bool()> stop_requested;
+    // Where the rows' searches wait, when they are not in the rows.
+    const SearchStore* searches = nullptr;
 };
 
 // `rows` in input order. Writes `path` whole or not at all (a page is only

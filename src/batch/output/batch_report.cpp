@@ -46,7 +46,8 @@ anglerot::report::ImageRow report_row(const FrameResult& row) {
 bool write_batch_report(const std::string& report_path, const std::vector<std::string>& list,
                         const std::vector<std::string>& canonical, const std::vector<std::string>& images, std::vector<anglerot::report::ImageRow>& measured,
                         const std::optional<std::string>& csv, unsigned jobs,
-                        const std::function<bool()>& stop_requested) {
+                        const std::function<bool()>& stop_requested,
+                        const anglerot::report::SearchStore* searches) {
     std::unordered_map<std::string, std::size_t> measured_at;
     for (std::size_t i = 0; i < images.size(); ++i) measured_at.emplace(images[i], i);
     std::unordered_map<std::string, anglerot::report::ImageRow> earlier;
@@ -77,6 +78,7 @@ bool write_batch_report(const std::string& report_path, const std::vector<std::s
     settings.jobs = jobs;
     settings.version = ANGLEROT_VERSION;
     settings.stop_requested = stop_requested;
+    settings.searches = searches;
     try {
         anglerot::report::write_report(report_path, rows, settings);
     } catch (const anglerot::report::RecomputeStopped&) {

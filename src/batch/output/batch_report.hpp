@@ -8,6 +8,7 @@
 
 #include "batch/output/csv.hpp"
 #include "report/image_row.hpp"
+#include "report/search_store.hpp"
 
 namespace anglerot::batch {
 
@@ -23,6 +24,7 @@ anglerot::report::ImageRow report_row(const FrameResult& row);
 bool write_batch_report(const std::string& report_path, const std::vector<std::string>& list,
                         const std::vector<std::string>& canonical, const std::vector<std::string>& images, std::vector<anglerot::report::ImageRow>& measured,
                         const std::optional<std::string>& csv, unsigned jobs,
-                        const std::function<bool()>& stop_requested);
+                        const std::function<bool()>& stop_requested,
+                        const anglerot::report::SearchStore* searches = nullptr);
 
 }  // namespace anglerot::batch

@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <map>
+#include <optional>
 #include <set>
 #include <vector>
 
@@ -23,6 +24,7 @@
 #include "batch/output/progress.hpp"
 #include "batch/workers/runner.hpp"
 #include "batch/workers/scratch.hpp"
+#include "batch/workers/scratch_names.hpp"
 #include "batch/workers/signals.hpp"
 #include "sys/calls.hpp"
 
@@ -77,7 +79,9 @@ struct Descriptor {
 
 class Watch {
   public:
-    explicit Watch(const WatchSetup& setup) : s_(setup), dir_(*setup.options.watch) {}
+    explicit Watch(const WatchSetup& setup) : s_(setup), dir_(*setup.options.watch) {
+        if (s_.options.report) searches_.emplace(s_.scratch.path() + "/" + searches_file_name);
+    }
     int run();
 
   private:
@@ -96,7 +100,9 @@ class Watch {
     std::string dir_;
     std::map<std::string, std::string> known_;  // path -> identity, in name order
     std::map<std::string, bool> failed_;        // identity -> its row failed
-    std::map<std::string, anglerot::report::ImageRow> measured_;  // path -> row, for the report
+    // path -> row, for the report; their searches wait in the store.
+    std::map<std::string, anglerot::report::ImageRow> measured_;
+    std::optional<anglerot::report::SearchStore> searches_;
     std::size_t already_ = 0;
     bool report_due_ = false;
 };
@@ -119,12 +125,14 @@ void Watch::measure(std::vector<std::string> pending) {
         Runner runner(s_.context, s_.options.jobs, s_.scratch, s_.output, s_.signals, s_.progress);
         runner.set_identities(&plan.canonical);
         // Rows come back through the report's form in any case: they tell the status.
-        runner.keep_for_report(&rows);
+        runner.keep_for_report(&rows, searches_ ? &*searches_ : nullptr);
         summary = runner.run(plan.images, plan.targets);
     }
     for (std::size_t i = 0; i < plan.images.size(); ++i) {
         if (rows[i].file.empty()) continue;  // stopped before its end
         failed_[plan.canonical[i]] = !rows[i].status.measured();
+        // Without a page to draw, a row is in the CSV and nowhere else.
+        if (!s_.options.report) continue;
         measured_.insert_or_assign(plan.images[i], std::move(rows[i]));
         report_due_ = true;
     }
@@ -155,7 +163,7 @@ void Watch::write_report(const std::function<bool()>& stop) {
     }
     try {
         if (write_batch_report(*s_.options.report, list, canonical, images, rows, s_.options.output, s_.options.jobs,
-                               stop))
+                               stop, searches_ ? &*searches_ : nullptr))
             report_due_ = false;
     } catch (const BatchError& error) {
         // The watch goes on: the rows matter more than the page.

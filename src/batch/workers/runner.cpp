@@ -207,6 +207,7 @@ void Runner::finish(Job& job) {
             r.height = job.said->height;
             r.pictures_file = std::move(pictures);
         }
+        if (searches_ != nullptr) searches_->put(r);
     }
     ++summary_.measured;
     if (!row.status.measured()) ++summary_.failed;

@@ -13,6 +13,7 @@
 
 #include "batch/workers/child.hpp"
 #include "report/image_row.hpp"
+#include "report/search_store.hpp"
 
 namespace anglerot::batch {
 
@@ -44,8 +45,12 @@ class Runner {
     // For --report (and --watch, which takes the rows' statuses from it):
     // each row measured, with the angle texts its run printed and, where a
     // worker traced it, its search, size and pictures file, at its image's
-    // place in `rows` (resized to the images by run()).
-    void keep_for_report(std::vector<anglerot::report::ImageRow>* rows) { report_rows_ = rows; }
+    // place in `rows` (resized to the images by run()). With a `store`, the
+    // printed angles and the search wait there instead of in the row.
+    void keep_for_report(std::vector<anglerot::report::ImageRow>* rows, anglerot::report::SearchStore* store = nullptr) {
+        report_rows_ = rows;
+        searches_ = store;
+    }
     // Each image's canonical path, side by side with `images`, for its row.
     void set_identities(const std::vector<std::string>* canonical) { canonical_ = canonical; }
 
@@ -83,6 +88,7 @@ class Runner {
     std::unique_ptr<Pool> pool_;
     RunSummary summary_;
     std::vector<anglerot::report::ImageRow>* report_rows_ = nullptr;
+    anglerot::report::SearchStore* searches_ = nullptr;
     const std::vector<std::string>* canonical_ = nullptr;
 };
 

@@ -15,6 +15,10 @@ inline constexpr const char* assessment_file_name = "assessment";
 // Beside it, for --report: the pictures of the image (report/pictures.hpp).
 inline constexpr const char* pictures_file_name = "pictures";
 
+// In the scratch area itself, with --report: the searches of the frames
+// measured, for the page (report/search_store.hpp).
+inline constexpr const char* searches_file_name = "searches";
+
 // Everything the worker and the program may leave in the directory.
 inline constexpr std::array<const char*, 4> scratch_file_names{result_file_name, assessment_file_name,
                                                                 pictures_file_name, image_file_name};
