@@ -213,7 +213,8 @@ int measure_list(Session s, const std::vector<std::string>& list, const std::vec
         s.signals.drain();
         return s.signals.stop_signal() != 0;
     };
-    if (options.report && !write_batch_report(*options.report, list, canonical, images, measured, options.output,
+    if (options.report && !write_batch_report(*options.report, list, canonical, images, measured,
+                                              options.output ? &s.output : nullptr,
                                               options.jobs, stop_requested, &*searches))
         return 128 + s.signals.stop_signal();
     return plan.failed_before || summary.failed > 0 ? 1 : 0;

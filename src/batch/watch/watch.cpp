@@ -162,7 +162,8 @@ void Watch::write_report(const std::function<bool()>& stop) {
         }
     }
     try {
-        if (write_batch_report(*s_.options.report, list, canonical, images, rows, s_.options.output, s_.options.jobs,
+        if (write_batch_report(*s_.options.report, list, canonical, images, rows,
+                               s_.options.output ? &s_.output : nullptr, s_.options.jobs,
                                stop, searches_ ? &*searches_ : nullptr))
             report_due_ = false;
     } catch (const BatchError& error) {
