@@ -19,6 +19,9 @@ struct Pictures {
     Reduced strip_before;  // the 15 columns as copied from the image
     Reduced strip_after;   // turned through the chosen trial's angle, same grey scale
     bool turned = false;   // false when no trial was chosen: strip_after is empty
+    // As the page shows them (picture_uri), made by the threads that gather
+    // the findings; empty until then, and for a picture that is empty.
+    std::string thumbnail_uri, strip_before_uri, strip_after_uri;
 };
 
 struct Findings {

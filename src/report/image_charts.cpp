@@ -5,7 +5,6 @@
 #include <limits>
 
 #include "report/consistency.hpp"
-#include "report/pictures.hpp"
 #include "report/sampling.hpp"
 #include "report/svg_plot.hpp"
 
@@ -171,7 +170,7 @@ std::string marked_thumbnail(const std::string& id, const Findings& f, const Ima
     out += "<rect class=\"outside\" x=\"" + C(x0) + "\" y=\"" + C(y0) + "\" width=\"" + C(x1 - x0) + "\" height=\"" +
            C(y1 - y0) + "\"/>";
     out += "<image id=\"" + id + "-image\" x=\"0\" y=\"0\" width=\"" + C(w) + "\" height=\"" + C(h) +
-           "\" preserveAspectRatio=\"none\" style=\"image-rendering:pixelated\" href=\"" + picture_uri(p.thumbnail) + "\"/>";
+           "\" preserveAspectRatio=\"none\" style=\"image-rendering:pixelated\" href=\"" + p.thumbnail_uri + "\"/>";
     if (has_column) {
         const int strip_first = run::strip_start(o.peak_column);
         out += "<rect class=\"strip\" x=\"" + C(strip_first - 1) + "\" y=\"0\" width=\"" + C(run::strip_width) +

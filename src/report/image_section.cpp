@@ -3,7 +3,6 @@
 #include "report/consistency.hpp"
 #include "report/escape.hpp"
 #include "report/image_charts.hpp"
-#include "report/pictures.hpp"
 #include "report/sampling.hpp"
 #include "report/svg_plot.hpp"
 #include "trust/warnings.hpp"
@@ -147,9 +146,9 @@ std::string image_section(std::size_t number, const std::string& id, const Image
         out += "<figure>" + search_path_chart(id, f, row) + "<figcaption>Each turn of the strip in the order the search made "
                "them (grey line); the search " + end_text(f, row) + ". <span class=\"key-bracket\">Green band</span>: the range "
                "the peaks allow; <span class=\"key-fit\">purple line</span>: the fitted line's angle.</figcaption></figure>";
-    if (!p.strip_before.picture.pixels.empty()) {
-        out += "<figure class=\"strips\"><div>" + strip_image(picture_uri(p.strip_before), p.strip_before, "strip before the turn");
-        if (p.turned) out += strip_image(picture_uri(p.strip_after), p.strip_after, "strip after the turn");
+    if (!p.strip_before_uri.empty()) {
+        out += "<figure class=\"strips\"><div>" + strip_image(p.strip_before_uri, p.strip_before, "strip before the turn");
+        if (p.turned) out += strip_image(p.strip_after_uri, p.strip_after, "strip after the turn");
         out += "</div><figcaption>The strip before the turn" +
                std::string(p.turned ? " and after turning it through the chosen angle (" +
                                           angle_text(chosen_turn(f.trace)->degrees, f, row) + " degrees)"

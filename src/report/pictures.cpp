@@ -58,6 +58,12 @@ std::string picture_uri(const Reduced& r) {
     return r.picture.pixels.empty() ? std::string() : png_data_uri(r.picture);
 }
 
+void make_uris(Pictures& p) {
+    p.thumbnail_uri = picture_uri(p.thumbnail);
+    p.strip_before_uri = picture_uri(p.strip_before);
+    p.strip_after_uri = picture_uri(p.strip_after);
+}
+
 Pictures draw_pictures(const image::Raster& source, std::int32_t width, std::int32_t height,
                        const run::SearchTrace& trace, image::Raster& strip, image::Raster& rotated) {
     Pictures p;

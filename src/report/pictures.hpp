@@ -26,5 +26,7 @@ std::optional<Pictures> pictures_from_bytes(std::string_view bytes);
 // A picture as the page shows it, a PNG data URI; empty for no picture.
 // Made only for the images the page shows: most pictures never get there.
 std::string picture_uri(const Reduced& picture);
+// The three URIs of `pictures`.
+void make_uris(Pictures& pictures);
 
 }  // namespace anglerot::report

@@ -74,10 +74,8 @@ Findings with_trace(const ImageRow& row, bool detailed, image::Raster& source, i
     return f;
 }
 
-}  // namespace
-
-Findings recompute_one(const ImageRow& row, bool detailed, image::Raster& source, image::Raster& strip,
-                       image::Raster& rotated) {
+Findings findings_of(const ImageRow& row, bool detailed, image::Raster& source, image::Raster& strip,
+                     image::Raster& rotated) {
     Findings f;
     if (!run_loaded_image(row.status)) {
         f.why_not = "its run stopped before the search";
@@ -104,6 +102,17 @@ Findings recompute_one(const ImageRow& row, bool detailed, image::Raster& source
     f.searched = true;
     f.searched_again = true;
     if (detailed) draw(f, source, strip, rotated);
+    return f;
+}
+
+}  // namespace
+
+Findings recompute_one(const ImageRow& row, bool detailed, image::Raster& source, image::Raster& strip,
+                       image::Raster& rotated) {
+    Findings f = findings_of(row, detailed, source, strip, rotated);
+    // Here, in the threads that gather the findings, rather than one by one
+    // as the page is written.
+    if (f.pictures) make_uris(*f.pictures);
     return f;
 }
 
