@@ -9,8 +9,9 @@
 #include <optional>
 
 #include "batch/batch_error.hpp"
+#include "batch/driver/round.hpp"
 #include "batch/output/batch_report.hpp"
-#include "batch/workers/child.hpp"
+#include "batch/pool/child.hpp"
 #include "batch/output/csv_output.hpp"
 #include "batch/output/csv_rewrite.hpp"
 #include "batch/plan/fingerprint.hpp"
@@ -18,11 +19,11 @@
 #include "batch/plan/input_list.hpp"
 #include "batch/plan/options.hpp"
 #include "batch/output/progress.hpp"
-#include "batch/workers/runner.hpp"
-#include "batch/workers/scratch_names.hpp"
-#include "batch/workers/scratch.hpp"
-#include "batch/workers/signals.hpp"
-#include "batch/watch/watch.hpp"
+#include "batch/pool/runner.hpp"
+#include "batch/pool/scratch_names.hpp"
+#include "batch/pool/scratch.hpp"
+#include "batch/pool/signals.hpp"
+#include "batch/driver/watch.hpp"
 #include "sys/calls.hpp"
 
 namespace {
@@ -190,18 +191,13 @@ int measure_list(Session s, const std::vector<std::string>& list, const std::vec
     remove_abandoned(root);
     ScratchArea scratch(root);
     s.output.write_header_if_new();
-    s.output.expect_order(plan.canonical);
     s.progress.emplace(2, images.size(), plan.already);
-    RunSummary summary;
     std::vector<anglerot::report::ImageRow> measured;
     std::optional<anglerot::report::SearchStore> searches;
     if (options.report) searches.emplace(scratch.path() + "/" + searches_file_name);
-    {
-        Runner runner(s.context, options.jobs, scratch, s.output, s.signals, *s.progress);
-        runner.set_identities(&plan.canonical);
-        if (options.report) runner.keep_for_report(&measured, &*searches);
-        summary = runner.run(images, plan.targets);
-    }
+    const RunSummary summary = measure_planned({options, s.context, s.output, s.signals, scratch, *s.progress}, plan,
+                                               options.report ? &measured : nullptr,
+                                               searches ? &*searches : nullptr);
     // Input order, whether the batch ran to its end or was stopped.
     if (s.output.to_terminal()) s.progress->clear();
     s.output.finish(canonical);

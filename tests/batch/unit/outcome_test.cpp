@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "batch/workers/outcome.hpp"
+#include "batch/pool/outcome.hpp"
 #include "text/record.hpp"
 #include "text/records.hpp"
 

@@ -12,7 +12,7 @@
 #include <optional>
 #include <string>
 
-#include "batch/workers/pool.hpp"
+#include "batch/pool/pool.hpp"
 #include "temp_dir.hpp"
 
 namespace anglerot::batch {

@@ -5,8 +5,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "batch/workers/scratch.hpp"
-#include "batch/workers/scratch_names.hpp"
+#include "batch/pool/scratch.hpp"
+#include "batch/pool/scratch_names.hpp"
 #include "temp_dir.hpp"
 
 namespace anglerot::batch {

@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "batch/workers/scratch.hpp"
+#include "batch/pool/scratch.hpp"
 
 namespace anglerot::batch {
 

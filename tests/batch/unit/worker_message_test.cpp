@@ -1,4 +1,4 @@
-#include "batch/workers/worker_message.hpp"
+#include "batch/wire/worker_message.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "batch/workers/worker_result.hpp"
+#include "batch/wire/worker_result.hpp"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "batch/workers/worker_message.hpp"
+#include "batch/wire/worker_message.hpp"
 
 namespace anglerot::batch {
 namespace {

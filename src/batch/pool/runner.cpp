@@ -1,4 +1,4 @@
-#include "batch/workers/runner.hpp"
+#include "batch/pool/runner.hpp"
 
 #include <poll.h>
 #include <sys/wait.h>
@@ -12,13 +12,13 @@
 #include "batch/output/batch_report.hpp"
 #include "batch/output/csv_output.hpp"
 #include "batch/output/failure_reason.hpp"
-#include "batch/workers/outcome.hpp"
-#include "batch/workers/pool.hpp"
-#include "batch/workers/pool_worker.hpp"
+#include "batch/pool/outcome.hpp"
+#include "batch/pool/pool.hpp"
+#include "batch/worker/pool_worker.hpp"
 #include "batch/output/progress.hpp"
-#include "batch/workers/scratch.hpp"
-#include "batch/workers/signals.hpp"
-#include "batch/workers/worker_result.hpp"
+#include "batch/pool/scratch.hpp"
+#include "batch/pool/signals.hpp"
+#include "batch/wire/worker_result.hpp"
 #include "report/angle_records.hpp"
 #include "sys/calls.hpp"
 

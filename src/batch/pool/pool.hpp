@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "batch/workers/child.hpp"
+#include "batch/pool/child.hpp"
 #include "batch/plan/fingerprint.hpp"
-#include "batch/workers/worker_message.hpp"
-#include "batch/workers/worker_result.hpp"
+#include "batch/wire/worker_message.hpp"
+#include "batch/wire/worker_result.hpp"
 
 namespace anglerot::batch {
 

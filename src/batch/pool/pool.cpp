@@ -1,4 +1,4 @@
-#include "batch/workers/pool.hpp"
+#include "batch/pool/pool.hpp"
 
 #include <fcntl.h>
 #include <sys/prctl.h>
@@ -11,7 +11,7 @@
 #include <utility>
 
 #include "batch/batch_error.hpp"
-#include "batch/workers/pool_worker.hpp"
+#include "batch/worker/pool_worker.hpp"
 #include "result/status.hpp"
 #include "sys/calls.hpp"
 #include "sys/exit.hpp"

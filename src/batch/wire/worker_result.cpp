@@ -1,4 +1,4 @@
-#include "batch/workers/worker_result.hpp"
+#include "batch/wire/worker_result.hpp"
 
 #include <bit>
 #include <charconv>

@@ -1,4 +1,4 @@
-#include "batch/workers/child.hpp"
+#include "batch/pool/child.hpp"
 
 #include <fcntl.h>
 #include <sys/prctl.h>
@@ -8,7 +8,7 @@
 #include <cerrno>
 
 #include "batch/batch_error.hpp"
-#include "batch/workers/worker.hpp"
+#include "batch/worker/worker.hpp"
 #include "result/status.hpp"
 #include "sys/calls.hpp"
 #include "sys/exit.hpp"

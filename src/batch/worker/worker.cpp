@@ -1,4 +1,4 @@
-#include "batch/workers/worker.hpp"
+#include "batch/worker/worker.hpp"
 
 #include <fcntl.h>
 #include <sys/mman.h>
@@ -18,8 +18,8 @@
 
 #include "analysis/fp_environment.hpp"
 #include "batch/plan/fingerprint.hpp"
-#include "batch/workers/scratch_names.hpp"
-#include "batch/workers/worker_result.hpp"
+#include "batch/pool/scratch_names.hpp"
+#include "batch/wire/worker_result.hpp"
 #include "formats/frame_file.hpp"
 #include "formats/frame_read.hpp"
 #include "frame/connection.hpp"

@@ -6,7 +6,7 @@
 // normally, with the frame's result (worker_result.hpp). Any other ending
 // ends the worker too, with the program's status: that costs its frame's
 // row only, and the batch starts a fresh worker in its place.
-#include "batch/workers/child.hpp"
+#include "batch/pool/child.hpp"
 
 namespace anglerot::batch {
 

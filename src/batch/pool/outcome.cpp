@@ -1,4 +1,4 @@
-#include "batch/workers/outcome.hpp"
+#include "batch/pool/outcome.hpp"
 
 #include <sys/wait.h>
 

@@ -13,8 +13,8 @@
 #include <memory>
 
 #include "batch/plan/fingerprint.hpp"
-#include "batch/workers/signals.hpp"
-#include "batch/workers/worker_result.hpp"
+#include "batch/pool/signals.hpp"
+#include "batch/wire/worker_result.hpp"
 #include "image/file_memory.hpp"
 #include "image/raster.hpp"
 #include "run/program_run.hpp"

@@ -1,6 +1,6 @@
-#include "batch/workers/scratch.hpp"
+#include "batch/pool/scratch.hpp"
 
-#include "batch/workers/scratch_names.hpp"
+#include "batch/pool/scratch_names.hpp"
 
 #include <dirent.h>
 #include <fcntl.h>

@@ -1,4 +1,4 @@
-#include "batch/watch/watch.hpp"
+#include "batch/driver/watch.hpp"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -13,8 +13,9 @@
 #include <vector>
 
 #include "batch/batch_error.hpp"
+#include "batch/driver/round.hpp"
 #include "batch/output/batch_report.hpp"
-#include "batch/workers/child.hpp"
+#include "batch/pool/child.hpp"
 #include "batch/output/csv_output.hpp"
 #include "batch/plan/fingerprint.hpp"
 #include "batch/plan/frame_plan.hpp"
@@ -22,10 +23,10 @@
 #include "batch/plan/input_list.hpp"
 #include "batch/plan/options.hpp"
 #include "batch/output/progress.hpp"
-#include "batch/workers/runner.hpp"
-#include "batch/workers/scratch.hpp"
-#include "batch/workers/scratch_names.hpp"
-#include "batch/workers/signals.hpp"
+#include "batch/pool/runner.hpp"
+#include "batch/pool/scratch.hpp"
+#include "batch/pool/scratch_names.hpp"
+#include "batch/pool/signals.hpp"
 #include "sys/calls.hpp"
 
 namespace anglerot::batch {
@@ -118,16 +119,10 @@ void Watch::measure(std::vector<std::string> pending) {
     already_ += plan.already;
     s_.progress.begin_round(plan.images.size(), already_);
     if (plan.images.empty()) return;
-    s_.output.expect_order(plan.canonical);
     std::vector<anglerot::report::ImageRow> rows;
-    RunSummary summary;
-    {
-        Runner runner(s_.context, s_.options.jobs, s_.scratch, s_.output, s_.signals, s_.progress);
-        runner.set_identities(&plan.canonical);
-        // Rows come back through the report's form in any case: they tell the status.
-        runner.keep_for_report(&rows, searches_ ? &*searches_ : nullptr);
-        summary = runner.run(plan.images, plan.targets);
-    }
+    // Rows come back through the report's form in any case: they tell the status.
+    measure_planned({s_.options, s_.context, s_.output, s_.signals, s_.scratch, s_.progress}, plan, &rows,
+                    searches_ ? &*searches_ : nullptr);
     for (std::size_t i = 0; i < plan.images.size(); ++i) {
         if (rows[i].file.empty()) continue;  // stopped before its end
         failed_[plan.canonical[i]] = !rows[i].status.measured();

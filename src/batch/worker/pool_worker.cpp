@@ -1,4 +1,4 @@
-#include "batch/workers/pool_worker.hpp"
+#include "batch/worker/pool_worker.hpp"
 
 #include <fcntl.h>
 #include <sys/socket.h>
@@ -9,9 +9,9 @@
 #include <string>
 #include <utility>
 
-#include "batch/workers/worker.hpp"
-#include "batch/workers/worker_message.hpp"
-#include "batch/workers/worker_result.hpp"
+#include "batch/worker/worker.hpp"
+#include "batch/wire/worker_message.hpp"
+#include "batch/wire/worker_result.hpp"
 #include "frame/connection.hpp"
 #include "frame/failure.hpp"
 #include "result/status.hpp"

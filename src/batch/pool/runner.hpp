@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-#include "batch/workers/child.hpp"
+#include "batch/pool/child.hpp"
 #include "report/image_row.hpp"
 #include "report/search_store.hpp"
 

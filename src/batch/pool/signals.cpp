@@ -1,4 +1,4 @@
-#include "batch/workers/signals.hpp"
+#include "batch/pool/signals.hpp"
 
 #include <sys/signalfd.h>
 #include <unistd.h>

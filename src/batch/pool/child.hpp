@@ -9,7 +9,7 @@
 
 #include <string>
 
-#include "batch/workers/signals.hpp"
+#include "batch/pool/signals.hpp"
 
 namespace anglerot::batch {
 
