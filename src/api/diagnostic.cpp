@@ -9,33 +9,33 @@ namespace anglerot::api {
 
 namespace {
 
-constexpr std::string_view trace_line =
-    "Traceback: not available; run the program under a debugger for a call trace\n";
+namespace words = frame::diagnostic;
 
-std::string locus_line(Locus at) {
-    if (at.statement == 0) return {};
-    std::string line = "At line " + std::to_string(at.statement) + " of file " + frame::main_source;
-    if (at.names_file) line += " (Unit " + std::to_string(frame::file_unit) + " \"rotain.pgm\")";
-    return line + "\n";
+// The lines every stop begins with: where, when a statement was under way,
+// then that no trace is given.
+std::string opening_lines(Locus at) {
+    std::string out;
+    if (at.statement != 0) {
+        out.append(words::at_line).append(std::to_string(at.statement)).append(words::of_file).append(frame::main_source);
+        if (at.names_file) out.append(words::unit).append(std::to_string(frame::file_unit)).append(" \"rotain.pgm\")");
+        out += '\n';
+    }
+    out.append(words::traceback) += '\n';
+    return out;
 }
 
 }  // namespace
 
 std::string runtime_diagnostic(Locus at, std::string_view text) {
-    std::string out = locus_line(at);
-    out += trace_line;
-    out += "Run-time error: ";
-    out += text;
-    out += '\n';
+    std::string out = opening_lines(at);
+    out.append(words::runtime_error).append(text) += '\n';
     return out;
 }
 
 std::string memory_diagnostic(Locus at) {
-    std::string out = locus_line(at);
-    out += trace_line;
-    out += "Operating system error: ";
-    out += std::strerror(ENOMEM);
-    out += "\nMemory allocation failed\n";
+    std::string out = opening_lines(at);
+    out.append(words::system_error).append(std::strerror(ENOMEM)) += '\n';
+    out.append(words::memory_refused) += '\n';
     return out;
 }
 

@@ -68,7 +68,7 @@ std::optional<std::span<const char>> read_whole(int fd, image::FileMemory& memor
 Measurement refused(formats::Format format, const std::string& why) {
     Measurement m;
     m.status = Status::refused_frame;
-    m.diagnostic = "Frame not read (" + std::string(formats::format_name(format)) + "): " + why + "\n";
+    m.diagnostic = formats::refusal_line(format, why);
     return m;
 }
 

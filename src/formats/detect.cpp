@@ -45,6 +45,12 @@ std::string_view format_name(Format format) {
     return "plain PGM";
 }
 
+std::string refusal_line(Format format, std::string_view why) {
+    std::string line = "Frame not read (";
+    line.append(format_name(format)).append("): ").append(why) += '\n';
+    return line;
+}
+
 FrameRead read_frame(std::span<const unsigned char> bytes, image::Raster& raster) {
     switch (detect(bytes.first(std::min<std::size_t>(bytes.size(), 16)))) {
         case Format::binary_pgm: return read_binary_pgm(bytes, raster);

@@ -23,6 +23,9 @@ enum class Format {
 // From the first bytes of a file (16 are enough).
 Format detect(std::span<const unsigned char> head);
 std::string_view format_name(Format format);
+// The diagnostic of a frame refused as it is, one line: "Frame not read
+// (FORMAT): why", as the batch's row and the library's result give it.
+std::string refusal_line(Format format, std::string_view why);
 
 struct FrameRead {
     std::int32_t width = 0;

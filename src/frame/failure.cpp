@@ -70,9 +70,9 @@ private:
 void locus_line() {
     if (locus.source == nullptr) return;
     Line line;
-    line << "At line " << locus.statement << " of file " << locus.source;
+    line << diagnostic::at_line << locus.statement << diagnostic::of_file << locus.source;
     if (locus.unit != 0) {
-        line << " (Unit " << locus.unit;
+        line << diagnostic::unit << locus.unit;
         if (locus.name != nullptr) {
             line << " \"" << locus.name << "\")";
         } else {
@@ -82,7 +82,7 @@ void locus_line() {
     line.write_out();
 }
 
-void trace_line() { (Line() << "Traceback: not available; run the program under a debugger for a call trace").write_out(); }
+void trace_line() { (Line() << diagnostic::traceback).write_out(); }
 
 // A second stop while one is under way ends the process at once.
 void enter_fatal_stop() {
@@ -97,7 +97,7 @@ void enter_fatal_stop() {
     // The failure being reported is the one that counts: refusals met while
     // writing out are not examined again.
     write_out_all(false);
-    (Line() << "Run-time error: " << text).write_out();
+    (Line() << diagnostic::runtime_error << text).write_out();
     end(ending);
 }
 
@@ -129,8 +129,8 @@ void memory_failure() {
     write_out_all(false);
     locus_line();
     trace_line();
-    (Line() << "Operating system error: " << std::strerror(ENOMEM)).write_out();
-    (Line() << "Memory allocation failed").write_out();
+    (Line() << diagnostic::system_error << std::strerror(ENOMEM)).write_out();
+    (Line() << diagnostic::memory_refused).write_out();
     end(Ending::memory_refused);
 }
 

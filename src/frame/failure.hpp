@@ -11,6 +11,19 @@ namespace anglerot::frame {
 inline constexpr int standard_output_unit = 6;
 inline constexpr int file_unit = 27;
 
+// The words of a stop's diagnostic, written by the program's stops and
+// returned by the library's, one text for both.
+namespace diagnostic {
+inline constexpr std::string_view at_line = "At line ";
+inline constexpr std::string_view of_file = " of file ";
+inline constexpr std::string_view unit = " (Unit ";
+inline constexpr std::string_view traceback =
+    "Traceback: not available; run the program under a debugger for a call trace";
+inline constexpr std::string_view runtime_error = "Run-time error: ";
+inline constexpr std::string_view system_error = "Operating system error: ";
+inline constexpr std::string_view memory_refused = "Memory allocation failed";
+}  // namespace diagnostic
+
 // How a run ends. Each ending's exit status is given here and nowhere else.
 enum class Ending {
     normal,

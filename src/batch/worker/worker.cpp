@@ -42,8 +42,7 @@ using namespace anglerot;
 
 
 [[noreturn]] void refuse(formats::Format format, std::string_view why) {
-    const std::string line = "Frame not read (" + std::string(formats::format_name(format)) + "): " +
-                             std::string(why) + "\n";
+    const std::string line = formats::refusal_line(format, why);
     ssize_t ignored = sys::write(2, line.data(), line.size());
     (void)ignored;
     sys::leave(result::status_refused_frame);
