@@ -86,7 +86,9 @@ void BM_ReportRecomputeOne(benchmark::State& state) {
     report::ImageRow row;
     row.file = image_file().path();
     const bool detailed = state.range(0) != 0;
-    for (auto _ : state) benchmark::DoNotOptimize(report::recompute_one(row, detailed, *r.source, *r.strip, *r.rotated));
+    analysis::StripTurn turn;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(report::recompute_one(row, detailed, *r.source, *r.strip, *r.rotated, turn));
 }
 
 }  // namespace

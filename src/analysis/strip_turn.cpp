@@ -2,6 +2,8 @@
 // shortcut does.
 #include "analysis/strip_turn.hpp"
 
+#include <bit>
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -101,7 +103,18 @@ void copy_out(Columns region, std::int32_t width, image::Raster& destination) {
 
 }  // namespace
 
+bool StripTurn::prepared_for(std::int32_t width, std::int32_t height, float centre_x, float centre_y) const {
+    return prepared_ && width == width_ && height == height_ &&
+           std::bit_cast<std::uint32_t>(centre_x) == std::bit_cast<std::uint32_t>(centre_x_) &&
+           std::bit_cast<std::uint32_t>(centre_y) == std::bit_cast<std::uint32_t>(centre_y_);
+}
+
 void StripTurn::prepare(std::int32_t width, std::int32_t height, float centre_x, float centre_y) {
+    // Not prepared until the storage has been had: a refusal (bad_alloc)
+    // leaves it to be prepared again.
+    prepared_ = false;
+    centre_x_ = centre_x;
+    centre_y_ = centre_y;
     width_ = width;
     height_ = height;
     centre_column_ = nearest(centre_x);
@@ -113,7 +126,10 @@ void StripTurn::prepare(std::int32_t width, std::int32_t height, float centre_x,
     radii_.clear();
     work_.clear();
     loud_.clear();
-    if (width <= 0 || height <= 0) return;
+    if (width <= 0 || height <= 0) {
+        prepared_ = true;
+        return;
+    }
 
     const auto count = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
     thetas_.reserve(count);
@@ -129,6 +145,7 @@ void StripTurn::prepare(std::int32_t width, std::int32_t height, float centre_x,
     }
     work_.resize(count);
     loud_.resize(static_cast<std::size_t>(width));
+    prepared_ = true;
 }
 
 template <typename Thetas>

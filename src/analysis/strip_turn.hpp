@@ -17,6 +17,9 @@ namespace anglerot::analysis {
 class StripTurn {
 public:
     void prepare(std::int32_t width, std::int32_t height, float centre_x, float centre_y);
+    // Whether prepare() was last given these: a turn kept from frame to frame
+    // is prepared again only for a frame of another size.
+    bool prepared_for(std::int32_t width, std::int32_t height, float centre_x, float centre_y) const;
     void turn(const image::Raster& source, float angle, image::Raster& destination);
 
 private:
@@ -25,6 +28,9 @@ private:
     template <typename Thetas>
     std::int64_t map_pixels(const image::Raster& source, Thetas thetas_of);
 
+    bool prepared_ = false;
+    float centre_x_ = 0;
+    float centre_y_ = 0;
     std::int32_t width_ = 0;
     std::int32_t height_ = 0;
     std::int32_t centre_column_ = 0;  // nearest integers of the centre

@@ -65,7 +65,8 @@ void make_uris(Pictures& p) {
 }
 
 Pictures draw_pictures(const image::Raster& source, std::int32_t width, std::int32_t height,
-                       const run::SearchTrace& trace, image::Raster& strip, image::Raster& rotated) {
+                       const run::SearchTrace& trace, image::Raster& strip, image::Raster& rotated,
+                       analysis::StripTurn& turn) {
     Pictures p;
     p.thumbnail = thumbnail(source, width, height);
     if (trace.outcome.end == run::SearchEnd::no_bright_column) return p;
@@ -74,8 +75,8 @@ Pictures draw_pictures(const image::Raster& source, std::int32_t width, std::int
     p.strip_before = reduce(strip, 1, run::strip_width, height, 1, rows_per_pixel);
     if (const run::TracedTurn* chosen = chosen_turn(trace)) {
         const run::Centre centre = run::turning_centre(width, height);
-        analysis::StripTurn turn;
-        turn.prepare(run::strip_width, height, centre.x, centre.y);
+        if (!turn.prepared_for(run::strip_width, height, centre.x, centre.y))
+            turn.prepare(run::strip_width, height, centre.x, centre.y);
         turn.turn(strip, chosen->angle, rotated);
         p.strip_after = reduce(rotated, 1, run::strip_width, height, 1, rows_per_pixel, &p.strip_before.scale);
         p.turned = true;

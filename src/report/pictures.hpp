@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "analysis/strip_turn.hpp"
 #include "image/raster.hpp"
 #include "report/findings.hpp"
 #include "run/search_trace.hpp"
@@ -15,9 +16,11 @@
 namespace anglerot::report {
 
 // The thumbnail, and the strip before and after the chosen trial's turn.
-// `strip` and `rotated` are work rasters; `source` holds the image.
+// `strip` and `rotated` are work rasters; `source` holds the image. `turn`
+// is prepared for the image's size unless it already is.
 Pictures draw_pictures(const image::Raster& source, std::int32_t width, std::int32_t height,
-                       const run::SearchTrace& trace, image::Raster& strip, image::Raster& rotated);
+                       const run::SearchTrace& trace, image::Raster& strip, image::Raster& rotated,
+                       analysis::StripTurn& turn);
 
 // The pictures as bytes, and back; empty when the bytes are not whole.
 std::string picture_bytes(const Pictures& pictures);

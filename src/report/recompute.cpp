@@ -23,8 +23,8 @@ namespace anglerot::report {
 
 namespace {
 
-void draw(Findings& f, image::Raster& source, image::Raster& strip, image::Raster& rotated) {
-    f.pictures = draw_pictures(source, f.width, f.height, f.trace, strip, rotated);
+void draw(Findings& f, image::Raster& source, image::Raster& strip, image::Raster& rotated, analysis::StripTurn& turn) {
+    f.pictures = draw_pictures(source, f.width, f.height, f.trace, strip, rotated, turn);
 }
 
 // The pictures the worker made, kept in a file of the batch's scratch area.
@@ -56,7 +56,7 @@ std::optional<std::string> not_a_file(const std::string& path) {
 }
 
 Findings with_trace(const ImageRow& row, bool detailed, image::Raster& source, image::Raster& strip,
-                    image::Raster& rotated) {
+                    image::Raster& rotated, analysis::StripTurn& turn) {
     Findings f;
     f.searched = true;
     f.width = row.width;
@@ -70,19 +70,19 @@ Findings with_trace(const ImageRow& row, bool detailed, image::Raster& source, i
     const formats::AnyRead read = formats::read_image_file(row.file.c_str(), source);
     zero_afterwards.rows = read.rows_written;
     // A frame changed since it was measured: its pictures would belong to another search.
-    if (read.ok() && read.width == f.width && read.height == f.height) draw(f, source, strip, rotated);
+    if (read.ok() && read.width == f.width && read.height == f.height) draw(f, source, strip, rotated, turn);
     return f;
 }
 
 Findings findings_of(const ImageRow& row, bool detailed, image::Raster& source, image::Raster& strip,
-                     image::Raster& rotated) {
+                     image::Raster& rotated, analysis::StripTurn& turn) {
     Findings f;
     if (!run_loaded_image(row.status)) {
         f.why_not = "its run stopped before the search";
         return f;
     }
     // Traced where it was measured: read again only for its pictures.
-    if (row.trace) return with_trace(row, detailed, source, strip, rotated);
+    if (row.trace) return with_trace(row, detailed, source, strip, rotated, turn);
     if (const auto why = not_a_file(row.file)) {
         f.why_not = *why;
         return f;
@@ -101,15 +101,15 @@ Findings findings_of(const ImageRow& row, bool detailed, image::Raster& source, 
     f.trace = run::trace_search(source, f.width, f.height, strip, rotated);
     f.searched = true;
     f.searched_again = true;
-    if (detailed) draw(f, source, strip, rotated);
+    if (detailed) draw(f, source, strip, rotated, turn);
     return f;
 }
 
 }  // namespace
 
 Findings recompute_one(const ImageRow& row, bool detailed, image::Raster& source, image::Raster& strip,
-                       image::Raster& rotated) {
-    Findings f = findings_of(row, detailed, source, strip, rotated);
+                       image::Raster& rotated, analysis::StripTurn& turn) {
+    Findings f = findings_of(row, detailed, source, strip, rotated, turn);
     // Here, in the threads that gather the findings, rather than one by one
     // as the page is written.
     if (f.pictures) make_uris(*f.pictures);
@@ -130,6 +130,7 @@ std::vector<Findings> recompute(const std::vector<ImageRow>& rows, const std::ve
             auto strip = std::make_unique<image::Raster>(image::Raster::Layout::strip);
             auto rotated = std::make_unique<image::Raster>(image::Raster::Layout::strip);
             if (!source->reserved() || !strip->reserved() || !rotated->reserved()) throw std::bad_alloc();
+            analysis::StripTurn turn;  // prepared once for every image of the same size
             for (std::size_t i = next++; i < rows.size(); i = next++) {
                 const ImageRow* row = &rows[i];
                 ImageRow whole;
@@ -138,7 +139,7 @@ std::vector<Findings> recompute(const std::vector<ImageRow>& rows, const std::ve
                     store->take(whole);
                     row = &whole;
                 }
-                Findings f = recompute_one(*row, detailed[i], *source, *strip, *rotated);
+                Findings f = recompute_one(*row, detailed[i], *source, *strip, *rotated, turn);
                 f.disagreements = differences(*row, f);
                 if (details_only && !detailed[i]) {
                     Findings kept;

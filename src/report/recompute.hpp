@@ -7,6 +7,7 @@
 #include <functional>
 #include <vector>
 
+#include "analysis/strip_turn.hpp"
 #include "report/findings.hpp"
 #include "report/image_row.hpp"
 #include "report/search_store.hpp"
@@ -33,6 +34,6 @@ std::vector<Findings> recompute(const std::vector<ImageRow>& rows, const std::ve
 // One image, with rasters given (reused from image to image). `source` must
 // hold zeros, as a fresh raster does, and is left so.
 Findings recompute_one(const ImageRow& row, bool detailed, image::Raster& source, image::Raster& strip,
-                       image::Raster& rotated);
+                       image::Raster& rotated, analysis::StripTurn& turn);
 
 }  // namespace anglerot::report

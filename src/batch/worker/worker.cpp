@@ -71,7 +71,8 @@ void take_measurement(WorkerResult& said, const run::SearchOutcome& outcome) {
 // which matter more than a crash or a stop here, and is measured again by
 // the next run.
 void assess_into(WorkerResult& said, const image::Raster& source, image::Raster& strip, image::Raster& rotated,
-                 image::ImageSize size, const run::SearchTrace& trace, bool pictures) noexcept {
+                 analysis::StripTurn& turn, image::ImageSize size, const run::SearchTrace& trace,
+                 bool pictures) noexcept {
     try {
         said.row.trust = trust_fields(trust::assess(source, size.width, size.height, trace));
         said.assessed = true;
@@ -80,7 +81,7 @@ void assess_into(WorkerResult& said, const image::Raster& source, image::Raster&
         said.height = size.height;
         said.trace = trace;
         write_new_file(pictures_file_name, report::picture_bytes(report::draw_pictures(
-                                               source, size.width, size.height, trace, strip, rotated)));
+                                               source, size.width, size.height, trace, strip, rotated, turn)));
     } catch (...) {
     }
 }
@@ -133,9 +134,9 @@ struct GiveBack {
 run::RunParts worker_run(KeptMemory& kept, bool pictures, RunEnd end, WorkerResult& said) {
     run::RunParts parts;
     parts.kept = &kept.rasters;
-    parts.traced = [pictures, end, &said](run::Rasters& r, image::ImageSize size, const run::SearchTrace& trace) {
+    parts.traced = [pictures, end, &said, &kept](run::Rasters& r, image::ImageSize size, const run::SearchTrace& trace) {
         take_measurement(said, trace.outcome);
-        assess_into(said, r.source, r.strip, r.rotated, size, trace, pictures);
+        assess_into(said, r.source, r.strip, r.rotated, kept.picture_turn, size, trace, pictures);
         if (end == RunEnd::exit && said.assessed) leave_result(said);
     };
     parts.end = end;
@@ -282,7 +283,8 @@ void assess_measured_frame(bool pictures) {
         if (read.ok()) {
             WorkerResult said;
             const run::SearchTrace trace = run::trace_search(source, read.width, read.height, strip, rotated);
-            assess_into(said, source, strip, rotated, {read.width, read.height}, trace, pictures);
+            analysis::StripTurn turn;
+            assess_into(said, source, strip, rotated, turn, {read.width, read.height}, trace, pictures);
             if (said.assessed) leave_result(said);
         }
     } catch (...) {

@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 
+#include "analysis/strip_turn.hpp"
 #include "batch/plan/fingerprint.hpp"
 #include "batch/pool/signals.hpp"
 #include "batch/wire/worker_result.hpp"
@@ -29,6 +30,7 @@ struct KeptMemory {
     std::unique_ptr<run::Rasters> rasters;  // made at the first frame, as the program makes them
     image::FileMemory file;            // what the last decoded frame was read into
     image::FileMemory window;          // the window a plain frame is read through
+    analysis::StripTurn picture_turn;  // the pictures' turn, prepared again only for another size
     // The source's cells (columns 1..width of rows 1..height) the last
     // frame wrote. Every loader writes every cell of its frame (the
     // program's own is told to write zeros where it passes a pixel over),

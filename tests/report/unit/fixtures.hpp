@@ -68,8 +68,9 @@ struct Rasters {
     std::unique_ptr<image::Raster> source = std::make_unique<image::Raster>();
     std::unique_ptr<image::Raster> strip = std::make_unique<image::Raster>(image::Raster::Layout::strip);
     std::unique_ptr<image::Raster> rotated = std::make_unique<image::Raster>(image::Raster::Layout::strip);
+    analysis::StripTurn turn;
     Findings measure(const ImageRow& row, bool detailed = false) {
-        return recompute_one(row, detailed, *source, *strip, *rotated);
+        return recompute_one(row, detailed, *source, *strip, *rotated, turn);
     }
 };
 
