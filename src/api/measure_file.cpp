@@ -49,7 +49,7 @@ struct Opened : formats::OpenedFrame {
 // the batch's own whole read.
 std::optional<std::span<const char>> read_whole(int fd, image::FileMemory& memory) {
     struct stat st {};
-    if (fstat(fd, &st) != 0 || static_cast<std::size_t>(st.st_size) > image::largest_whole_read) return std::nullopt;
+    if (sys::fstat(fd, &st) != 0 || static_cast<std::size_t>(st.st_size) > image::largest_whole_read) return std::nullopt;
     // One byte beyond the size seen, to see a file that grows.
     const std::size_t wanted = static_cast<std::size_t>(st.st_size) + 1;
     if (memory.bytes() == nullptr || memory.length() < wanted) memory = image::take_file_memory(wanted, image::Tail::huge_page_when_over_half);

@@ -20,18 +20,9 @@ std::string whole_file(const std::string& path) {
     const int fd = sys::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) throw BatchError(system_message("report: cannot read the rows of " + path, errno));
     std::string text;
-    char buffer[65536];
-    for (;;) {
-        const ssize_t n = sys::read(fd, buffer, sizeof buffer);
-        if (n < 0) {
-            const int error = errno;
-            sys::close(fd);
-            throw BatchError(system_message("report: cannot read the rows of " + path, error));
-        }
-        if (n == 0) break;
-        text.append(buffer, static_cast<std::size_t>(n));
-    }
+    const int error = sys::read_all(fd, text);
     sys::close(fd);
+    if (error != 0) throw BatchError(system_message("report: cannot read the rows of " + path, error));
     return text;
 }
 

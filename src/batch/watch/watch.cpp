@@ -25,6 +25,7 @@
 #include "batch/workers/scratch.hpp"
 #include "batch/workers/signals.hpp"
 #include "sys/calls.hpp"
+#include "sys/folders.hpp"
 
 namespace anglerot::batch {
 namespace {
@@ -32,10 +33,10 @@ namespace {
 class Inotify {
   public:
     explicit Inotify(const std::string& dir) {
-        fd_ = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+        fd_ = sys::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
         if (fd_ < 0) throw BatchError(system_message("cannot watch " + dir, errno));
-        if (inotify_add_watch(fd_, dir.c_str(), IN_CLOSE_WRITE | IN_MOVED_TO | IN_ONLYDIR | IN_DELETE_SELF |
-                                                    IN_MOVE_SELF) < 0) {
+        if (sys::inotify_add_watch(fd_, dir.c_str(), IN_CLOSE_WRITE | IN_MOVED_TO | IN_ONLYDIR | IN_DELETE_SELF |
+                                                         IN_MOVE_SELF) < 0) {
             const int err = errno;
             sys::close(fd_);
             throw BatchError(system_message("cannot watch " + dir, err));

@@ -16,6 +16,7 @@
 #include "frame/failure.hpp"
 #include "result/status.hpp"
 #include "sys/calls.hpp"
+#include "sys/folders.hpp"
 #include "sys/exit.hpp"
 
 namespace anglerot::batch {
@@ -61,7 +62,7 @@ void tell(MessageKind kind, const WorkerResult& said) {
     const std::string line = std::string("cannot hand the frame's result to the batch: ") +
                              (n < 0 ? std::strerror(errno) : "cut short") + "\n";
     int error = 0;
-    frame::write_all(2, line.data(), line.size(), error);
+    sys::write_all(2, line.data(), line.size(), error);
     sys::leave(status_message_refused);
 }
 
@@ -73,7 +74,7 @@ OwedIdentity owed_identity;
 [[noreturn]] void not_started(const Request& request, const char* step, int error) {
     const std::string line = std::string("the worker could not ") + step + ": " + std::strerror(error) + "\n";
     int refused = 0;
-    frame::write_all(request.err, line.data(), line.size(), refused);
+    sys::write_all(request.err, line.data(), line.size(), refused);
     sys::leave(result::status_not_started);
 }
 
@@ -91,7 +92,7 @@ bool end_output(int fd) {
 void measure(const Request& request, KeptMemory& kept, bool pictures) {
     if (sys::dup2(request.out, 1) < 0 || sys::dup2(request.err, 2) < 0)
         not_started(request, "give the frame its output", errno);
-    if (chdir(request.directory.c_str()) != 0) not_started(request, "enter the frame's folder", errno);
+    if (sys::chdir(request.directory.c_str()) != 0) not_started(request, "enter the frame's folder", errno);
     sys::close(request.out);
     sys::close(request.err);
     WorkerResult said;
@@ -129,7 +130,7 @@ void serve_frames(const ChildContext& context) {
         measure(request, kept, context.pictures);
         frame::reset_for_next_run();
         // The frame's output ends here: the batch sees both pipes close.
-        if (!end_output(1) || !end_output(2) || chdir("/") != 0) sys::leave(result::status_not_started);
+        if (!end_output(1) || !end_output(2) || sys::chdir("/") != 0) sys::leave(result::status_not_started);
     }
     sys::leave(0);
 }

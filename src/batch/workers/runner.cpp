@@ -21,6 +21,7 @@
 #include "batch/workers/worker_result.hpp"
 #include "report/angle_records.hpp"
 #include "sys/calls.hpp"
+#include "sys/process.hpp"
 
 namespace anglerot::batch {
 
@@ -81,7 +82,7 @@ void Runner::start(std::size_t index, const std::string& target) {
 
 void Runner::stop_all() {
     for (auto& job : running_)
-        if (!job->ended) kill(job->child.pid, SIGKILL);
+        if (!job->ended) sys::kill(job->child.pid, SIGKILL);
 }
 
 void Runner::reap() {
@@ -108,7 +109,7 @@ void Runner::reap() {
 void Runner::hear_worker(Job& job) {
     FrameNews news = pool_->read(*job.worker);
     if (news.identity) job.measured = {news.identity->size, news.identity->mtime, news.identity->content_hash};
-    if (news.broken) kill(job.child.pid, SIGKILL);  // its death gives the row
+    if (news.broken) sys::kill(job.child.pid, SIGKILL);  // its death gives the row
     if (!news.result) return;
     job.said = std::move(news.result);
     job.worker = nullptr;
