@@ -12,7 +12,15 @@ namespace anglerot::frame {
 
 namespace {
 
-bool allowed(const char* path, int what) { return sys::faccessat(AT_FDCWD, path, what, AT_EACCESS) == 0; }
+// Only the system's answer no counts: any other refusal (EIO, ENOMEM...)
+// answers nothing, and the open itself then meets the trouble and names it.
+bool allowed(const char* path, int what) {
+    if (sys::faccessat(AT_FDCWD, path, what, AT_EACCESS) == 0) return true;
+    switch (errno) {
+        case EACCES: case EPERM: case EROFS: case ETXTBSY: case ENOENT: case ENOTDIR: return false;
+        default: return true;
+    }
+}
 
 }  // namespace
 
