@@ -38,7 +38,8 @@ void make_pipe(Pipe& p) {
 
 // Between fork and the loop: the batch runs one thread, so nothing is held.
 [[noreturn]] void become_pool_worker(const ChildContext& context, pid_t parent, int control) {
-    if (sys::prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || sys::getppid() != parent) sys::leave(result::status_not_started);
+    if (sys::prctl(PR_SET_PDEATHSIG, SIGKILL) != 0) refuse_first_frame(control, "tie its end to the batch's", errno);
+    if (sys::getppid() != parent) sys::leave(result::status_not_started);
     if (sys::dup2(context.null_fd, 0) < 0 || sys::dup2(context.null_fd, 1) < 0 || sys::dup2(context.null_fd, 2) < 0)
         refuse_first_frame(control, "set up its standard streams", errno);
     if (sys::dup2(control, worker_control_fd) < 0) refuse_first_frame(control, "take its socket", errno);

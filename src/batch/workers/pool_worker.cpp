@@ -28,8 +28,10 @@ struct Request {
     int err = -1;
 };
 
+[[noreturn]] void not_started(const Request& request, const char* step, int error);
+
 // The next request on `socket`, or false once the batch has closed it.
-bool receive(int socket, Request& request) {
+bool receive(int socket, Request& request, bool again = false) {
     char buffer[longest_message_text + 16];
     alignas(cmsghdr) char control[CMSG_SPACE(2 * sizeof(int))];
     iovec io{buffer, sizeof buffer};
@@ -40,6 +42,14 @@ bool receive(int socket, Request& request) {
     header.msg_controllen = sizeof control;
     const ssize_t n = sys::recvmsg(socket, &header, MSG_CMSG_CLOEXEC);
     if (n == 0) return false;
+    if (n < 0 && !again) {
+        // A refused receive takes nothing: taken once more, the request's
+        // row says why its worker could not take it up.
+        const int error = errno;
+        Request refused;
+        if (receive(socket, refused, true)) not_started(refused, "receive its frame", error);
+        sys::leave(result::status_not_started);
+    }
     // Anything else is no request of this batch's: not a row to fake.
     const cmsghdr* fds = n > 0 ? CMSG_FIRSTHDR(&header) : nullptr;
     if (fds == nullptr || fds->cmsg_type != SCM_RIGHTS || fds->cmsg_len != CMSG_LEN(2 * sizeof(int))) sys::leave(result::status_not_started);
@@ -130,7 +140,10 @@ void serve_frames(const ChildContext& context) {
         measure(request, kept, context.pictures);
         frame::reset_for_next_run();
         // The frame's output ends here: the batch sees both pipes close.
-        if (!end_output(1) || !end_output(2) || sys::chdir("/") != 0) sys::leave(result::status_not_started);
+        if (!end_output(1) || !end_output(2)) sys::leave(result::status_not_started);
+        // Out of the frame's folder, which goes; a worker left in it still
+        // measures the next frame, so a refusal changes nothing.
+        sys::chdir("/");
     }
     sys::leave(0);
 }
