@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <new>
 #include <optional>
 #include <span>
@@ -72,6 +73,15 @@ Measurement refused(formats::Format format, const std::string& why) {
     return m;
 }
 
+// Its first bytes could not be read: neither a frame's nor a grey map's way
+// of reading it can be chosen.
+Measurement unread(int error) {
+    Measurement m;
+    m.status = Status::refused_frame;
+    m.diagnostic = std::string("Frame not read: its first bytes cannot be read: ") + std::strerror(error) + "\n";
+    return m;
+}
+
 Measurement failed(const api::Stopped& stopped) {
     Measurement m;
     m.status = stopped.status;
@@ -128,8 +138,11 @@ Measurement measure_file(const std::string& path, Workspace& workspace) {
         const Opened opened(path.c_str());
         std::optional<std::span<const char>> whole;
         if (opened.fd >= 0) whole = read_whole(opened.fd, w.file);
-        m = opened.format == formats::Format::other ? measure_plain(whole, path.c_str(), w)
-                                                     : measure_frame(opened.format, whole, path.c_str(), w);
+        if (opened.error != 0)
+            m = unread(opened.error);
+        else
+            m = opened.format == formats::Format::other ? measure_plain(whole, path.c_str(), w)
+                                                         : measure_frame(opened.format, whole, path.c_str(), w);
     } catch (const std::bad_alloc&) {
         w.written(image::capacity, image::capacity);  // wherever the load had come to
         m = api::out_of_memory();

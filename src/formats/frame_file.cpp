@@ -22,6 +22,12 @@ OpenedFrame open_frame(const char* path) {
     if (opened.fd < 0) return opened;
     unsigned char head[16];
     const ssize_t n = sys::pread(opened.fd, head, sizeof head, 0);
+    if (n < 0) {
+        opened.error = errno;
+        sys::close(opened.fd);
+        opened.fd = -1;
+        return opened;
+    }
     if (n > 0) opened.format = detect(std::span<const unsigned char>(head, static_cast<std::size_t>(n)));
     return opened;
 }

@@ -42,12 +42,14 @@ namespace {
 using namespace anglerot;
 
 
-[[noreturn]] void refuse(formats::Format format, std::string_view why) {
-    const std::string line = "Frame not read (" + std::string(formats::format_name(format)) + "): " +
-                             std::string(why) + "\n";
+[[noreturn]] void refuse_frame(const std::string& line) {
     ssize_t ignored = sys::write(2, line.data(), line.size());
     (void)ignored;
     sys::leave(result::status_refused_frame);
+}
+
+[[noreturn]] void refuse(formats::Format format, std::string_view why) {
+    refuse_frame("Frame not read (" + std::string(formats::format_name(format)) + "): " + std::string(why) + "\n");
 }
 
 bool write_new_file(const char* name, const std::string& text) {
@@ -99,6 +101,8 @@ void leave_result(const WorkerResult& said) noexcept {
 // `fd` stays open for any such file, -1 otherwise.
 formats::Format detect_frame(int& fd) {
     const formats::OpenedFrame opened = formats::open_frame(image_file_name);
+    if (opened.error != 0)
+        refuse_frame(std::string("Frame not read: its first bytes cannot be read: ") + std::strerror(opened.error) + "\n");
     fd = opened.fd;
     return opened.format;
 }
