@@ -137,17 +137,26 @@ def csv_rows(data):
     return [tuple(r[i] for i in keep if i < len(r)) for r in rows]
 
 
-# A row may go without its fingerprint (best effort: the next run measures
-# that frame again); everything else must be the straight run's.
+# A row may go without its fingerprint, or a measured row without the whole
+# of its assessment (best effort: the next run measures that frame again,
+# which the resumed batch then shows); everything else must be the straight
+# run's.
 FINGERPRINT_COLUMNS = ("size", "content_hash")
+ASSESSMENT_COLUMNS = ("range_low", "range_high", "fit_angle", "fit_error", "warnings")
 
 
 def rows_match(got, want):
     if got is None or want is None or len(got) != len(want) or not got:
         return got == want
     optional = [i for i, name in enumerate(want[0]) if name in FINGERPRINT_COLUMNS]
+    assessment = [i for i, name in enumerate(want[0]) if name in ASSESSMENT_COLUMNS]
+    status = want[0].index("status") if "status" in want[0] else None
     for g, w in zip(sorted(got), sorted(want)):
-        if len(g) != len(w) or any(a != b and not (i in optional and a == "") for i, (a, b) in enumerate(zip(g, w))):
+        if len(g) != len(w):
+            return False
+        lost = status is not None and g[status] == "0" and all(g[i] == "" for i in assessment)
+        if any(a != b and not (i in optional and a == "") and not (lost and i in assessment)
+               for i, (a, b) in enumerate(zip(g, w))):
             return False
     return True
 

@@ -257,12 +257,18 @@ std::optional<Fingerprint> copy_with_fingerprint(const std::string& source, int 
         // The hash is taken from the copy: it is exactly what the program reads,
         // whatever happens to the frame meanwhile.
         if (copy_in_kernel(in, out, total)) {
+            const std::string cannot = "cannot read back the copy of " + source;
             struct stat copied {};
-            read_ok = sys::fstat(out, &copied) == 0 && copied.st_size == static_cast<off_t>(total);
-            const int reread = read_ok ? sys::openat(dir_fd, name, O_RDONLY | O_NOFOLLOW | O_CLOEXEC) : -1;
-            read_ok = reread >= 0 && hash_mapped(reread, copied.st_size, hash);
-            if (reread >= 0) sys::close(reread);
-            if (!read_ok) throw BatchError("cannot read back the copy of " + source);
+            if (sys::fstat(out, &copied) != 0) throw BatchError(system_message(cannot, errno));
+            if (copied.st_size != static_cast<off_t>(total)) throw BatchError(cannot + ": it is not the size copied");
+            const int reread = sys::openat(dir_fd, name, O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+            if (reread < 0) throw BatchError(system_message(cannot, errno));
+            // Unmappable, it is read through instead.
+            read_ok = hash_mapped(reread, copied.st_size, hash) ||
+                      read_through(reread, copied.st_size, [&](const char* bytes, std::size_t n) { hash.add(bytes, n); });
+            const int error = errno;
+            sys::close(reread);
+            if (!read_ok) throw BatchError(system_message(cannot, error));
         } else {
             read_ok = read_through(in, st.st_size, [&](const char* bytes, std::size_t n) {
                 hash.add(bytes, n);

@@ -52,12 +52,16 @@ using namespace anglerot;
     refuse_frame("Frame not read (" + std::string(formats::format_name(format)) + "): " + std::string(why) + "\n");
 }
 
+// Whole or not at all: a file cut short would be read back as a shorter
+// result, one without the warnings it lost.
 bool write_new_file(const char* name, const std::string& text) {
     const int fd = sys::open(name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0) return false;
     int error = 0;
     const bool whole = sys::write_all(fd, text.data(), text.size(), error) == text.size();
-    return sys::close(fd) == 0 && whole;
+    if (sys::close(fd) == 0 && whole) return true;
+    sys::unlink(name);
+    return false;
 }
 
 // The angle, trials and column as the program's records and rota.in give
