@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <new>
 #include <optional>
 #include <span>
@@ -49,7 +50,7 @@ struct Opened : formats::OpenedFrame {
 // the batch's own whole read.
 std::optional<std::span<const char>> read_whole(int fd, image::FileMemory& memory) {
     struct stat st {};
-    if (fstat(fd, &st) != 0 || static_cast<std::size_t>(st.st_size) > image::largest_whole_read) return std::nullopt;
+    if (sys::fstat(fd, &st) != 0 || static_cast<std::size_t>(st.st_size) > image::largest_whole_read) return std::nullopt;
     // One byte beyond the size seen, to see a file that grows.
     const std::size_t wanted = static_cast<std::size_t>(st.st_size) + 1;
     if (memory.bytes() == nullptr || memory.length() < wanted) memory = image::take_file_memory(wanted, image::Tail::huge_page_when_over_half);
@@ -69,6 +70,15 @@ Measurement refused(formats::Format format, const std::string& why) {
     Measurement m;
     m.status = Status::refused_frame;
     m.diagnostic = formats::refusal_line(format, why);
+    return m;
+}
+
+// Its first bytes could not be read: neither a frame's nor a grey map's way
+// of reading it can be chosen.
+Measurement unread(int error) {
+    Measurement m;
+    m.status = Status::refused_frame;
+    m.diagnostic = formats::unread_head_line(error);
     return m;
 }
 
@@ -128,8 +138,11 @@ Measurement measure_file(const std::string& path, Workspace& workspace) {
         const Opened opened(path.c_str());
         std::optional<std::span<const char>> whole;
         if (opened.fd >= 0) whole = read_whole(opened.fd, w.file);
-        m = opened.format == formats::Format::other ? measure_plain(whole, path.c_str(), w)
-                                                     : measure_frame(opened.format, whole, path.c_str(), w);
+        if (opened.error != 0)
+            m = unread(opened.error);
+        else
+            m = opened.format == formats::Format::other ? measure_plain(whole, path.c_str(), w)
+                                                         : measure_frame(opened.format, whole, path.c_str(), w);
     } catch (const std::bad_alloc&) {
         w.written(image::capacity, image::capacity);  // wherever the load had come to
         m = api::out_of_memory();

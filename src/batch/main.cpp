@@ -25,6 +25,7 @@
 #include "batch/pool/signals.hpp"
 #include "batch/driver/watch.hpp"
 #include "sys/calls.hpp"
+#include "sys/folders.hpp"
 
 namespace {
 
@@ -44,7 +45,7 @@ void say(const std::string& text) {
 bool fill_standard_descriptors() {
     bool stdout_closed = false;
     for (int fd = 0; fd <= 2; ++fd) {
-        if (fcntl(fd, F_GETFD) >= 0 || errno != EBADF) continue;
+        if (sys::fcntl(fd, F_GETFD) >= 0 || errno != EBADF) continue;
         if (fd == 1) stdout_closed = true;
         const int opened = sys::open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
         if (opened != fd && opened >= 0) sys::close(opened);
@@ -54,7 +55,7 @@ bool fill_standard_descriptors() {
 
 std::string current_directory() {
     std::string buffer(PATH_MAX, '\0');
-    if (getcwd(buffer.data(), buffer.size()) == nullptr)
+    if (sys::getcwd(buffer.data(), buffer.size()) == nullptr)
         throw BatchError(system_message("cannot tell the current directory", errno));
     buffer.resize(buffer.find('\0'));
     return buffer;
@@ -67,7 +68,7 @@ std::string absolute(const std::string& path, const std::string& cwd) {
 
 std::string program_beside_this_one() {
     std::string self(PATH_MAX, '\0');
-    const ssize_t n = readlink("/proc/self/exe", self.data(), self.size() - 1);
+    const ssize_t n = sys::readlink("/proc/self/exe", self.data(), self.size() - 1);
     if (n <= 0) throw BatchError(system_message("cannot find this program's own folder", errno));
     self.resize(static_cast<std::size_t>(n));
     return self.substr(0, self.rfind('/') + 1) + "anglerot";
@@ -75,14 +76,14 @@ std::string program_beside_this_one() {
 
 void check_program(const std::string& program) {
     struct stat st {};
-    if (stat(program.c_str(), &st) != 0) throw BatchError(system_message("cannot run " + program, errno));
-    if (!S_ISREG(st.st_mode) || access(program.c_str(), X_OK) != 0)
+    if (sys::stat(program.c_str(), &st) != 0) throw BatchError(system_message("cannot run " + program, errno));
+    if (!S_ISREG(st.st_mode) || sys::access(program.c_str(), X_OK) != 0)
         throw BatchError(system_message("cannot run " + program, S_ISREG(st.st_mode) ? errno : EACCES));
 }
 
 void check_watched_folder(const std::string& dir) {
     struct stat st {};
-    if (stat(dir.c_str(), &st) != 0) throw BatchError(system_message("cannot watch " + dir, errno));
+    if (sys::stat(dir.c_str(), &st) != 0) throw BatchError(system_message("cannot watch " + dir, errno));
     if (!S_ISDIR(st.st_mode)) throw BatchError(system_message("cannot watch " + dir, ENOTDIR));
 }
 
@@ -137,7 +138,7 @@ struct NewCsvGuard {
     bool armed = false;
     ~NewCsvGuard() {
         struct stat st {};
-        if (armed && stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size == 0)
+        if (armed && sys::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size == 0)
             sys::unlink(path.c_str());
     }
 };
@@ -238,7 +239,7 @@ int run_batch(const Options& options, bool stdout_closed, std::optional<Progress
     if (options.watch) check_watched_folder(*options.watch);
     NewCsvGuard guard;
     struct stat existing {};
-    if (options.output && lstat(options.output->c_str(), &existing) != 0 && errno == ENOENT) {
+    if (options.output && sys::lstat(options.output->c_str(), &existing) != 0 && errno == ENOENT) {
         guard.path = *options.output;
         guard.armed = true;
     }

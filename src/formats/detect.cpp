@@ -45,6 +45,10 @@ std::string_view format_name(Format format) {
     return "plain PGM";
 }
 
+std::string unread_head_line(int error) {
+    return std::string("Frame not read: its first bytes cannot be read: ") + std::strerror(error) + "\n";
+}
+
 std::string refusal_line(Format format, std::string_view why) {
     std::string line = "Frame not read (";
     line.append(format_name(format)).append("): ").append(why) += '\n';

@@ -12,7 +12,6 @@
 #include "formats/frame_read.hpp"
 #include "formats/limits.hpp"
 #include "formats/samples.hpp"
-#include "frame/connection.hpp"
 #include "sys/calls.hpp"
 
 namespace anglerot::formats {
@@ -42,21 +41,20 @@ public:
     // The file of `total` bytes whose first bytes are `written`; the rest
     // reads as zeros and takes no memory.
     File(std::span<const unsigned char> written, std::size_t total) {
-        fd_ = memfd_create("fits-frame", MFD_CLOEXEC);
+        fd_ = sys::memfd_create("fits-frame", MFD_CLOEXEC);
         if (fd_ < 0) {
             system_error_ = errno;
             return;
         }
         int error = 0;
-        if (frame::write_all(fd_, reinterpret_cast<const char*>(written.data()), written.size(), error) !=
-            written.size()) {
+        if (sys::write_all(fd_, written.data(), written.size(), error) != written.size()) {
             system_error_ = error;
             return;
         }
         // cfitsio reads whole records of 2880 bytes: a file that stops inside
         // one is read with zeros after its end.
         const std::size_t padded = (total + record - 1) / record * record;
-        if (padded != written.size() && ftruncate(fd_, static_cast<off_t>(padded)) != 0) {
+        if (padded != written.size() && sys::ftruncate(fd_, static_cast<off_t>(padded)) != 0) {
             system_error_ = errno;
             return;
         }

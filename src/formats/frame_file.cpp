@@ -17,11 +17,17 @@ namespace anglerot::formats {
 OpenedFrame open_frame(const char* path) {
     OpenedFrame opened;
     struct stat st {};
-    if (stat(path, &st) != 0 || !S_ISREG(st.st_mode)) return opened;
+    if (sys::stat(path, &st) != 0 || !S_ISREG(st.st_mode)) return opened;
     opened.fd = sys::open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (opened.fd < 0) return opened;
     unsigned char head[16];
     const ssize_t n = sys::pread(opened.fd, head, sizeof head, 0);
+    if (n < 0) {
+        opened.error = errno;
+        sys::close(opened.fd);
+        opened.fd = -1;
+        return opened;
+    }
     if (n > 0) opened.format = detect(std::span<const unsigned char>(head, static_cast<std::size_t>(n)));
     return opened;
 }
@@ -29,7 +35,7 @@ OpenedFrame open_frame(const char* path) {
 FileRead read_frame_file(const char* path, image::Raster& raster) {
     struct stat st {};
     // Only regular files: a FIFO opened here would be read by no one after.
-    if (stat(path, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size == 0) return {};
+    if (sys::stat(path, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size == 0) return {};
     const int fd = sys::open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) return {};
     const auto size = static_cast<std::size_t>(st.st_size);

@@ -18,10 +18,13 @@ struct FileRead {
 // `path` opened read-only when it is a regular file, and the format its first
 // bytes name (other for a plain grey map or anything unknown). Anything else
 // is not opened (fd -1): a FIFO opened here would take the one reader its
-// writer waits for. The caller closes fd.
+// writer waits for. The caller closes fd. When its first bytes cannot be
+// read, `error` says why and nothing is left open: a frame whose format is
+// not known must not be read as a plain grey map.
 struct OpenedFrame {
     int fd = -1;
     Format format = Format::other;
+    int error = 0;
 };
 OpenedFrame open_frame(const char* path);
 

@@ -26,6 +26,9 @@ std::string_view format_name(Format format);
 // The diagnostic of a frame refused as it is, one line: "Frame not read
 // (FORMAT): why", as the batch's row and the library's result give it.
 std::string refusal_line(Format format, std::string_view why);
+// The same for a file whose first bytes, which tell its format, could not
+// be read (errno `error`).
+std::string unread_head_line(int error);
 
 struct FrameRead {
     std::int32_t width = 0;

@@ -19,25 +19,8 @@ Connection* registered = nullptr;  // the result file, while it is open
 
 }  // namespace
 
-std::size_t write_all(int fd, const char* data, std::size_t size, int& error) {
-    std::size_t done = 0;
-    while (done < size) {
-        ssize_t n = sys::write(fd, data + done, size - done);
-        if (n < 0) {
-            error = errno;
-            return done;
-        }
-        if (n == 0) {
-            error = EIO;
-            return done;
-        }
-        done += static_cast<std::size_t>(n);
-    }
-    return done;
-}
-
 Connection::Connection(int fd, int unit, const char* name, bool cut_after_record)
-    : fd_(fd), unit_(unit), name_(name), write_through_(isatty(fd) == 1), cut_after_record_(cut_after_record) {}
+    : fd_(fd), unit_(unit), name_(name), write_through_(sys::isatty(fd) == 1), cut_after_record_(cut_after_record) {}
 
 void Connection::put_record(std::string_view characters) {
     set_current_connection(unit_, name_);
@@ -57,7 +40,7 @@ void Connection::put(std::string_view piece) {
         write_out_or_fail();
         if (piece.size() > buffer_size) {
             int error = 0;
-            if (write_all(fd_, piece.data(), piece.size(), error) != piece.size()) {
+            if (sys::write_all(fd_, piece.data(), piece.size(), error) != piece.size()) {
                 refused_ = true;
                 refused(error);
             }
@@ -72,12 +55,12 @@ void Connection::put(std::string_view piece) {
 // nothing to cut.
 void Connection::cut() {
     struct stat info {};
-    if (fstat(fd_, &info) != 0) refused(errno);
+    if (sys::fstat(fd_, &info) != 0) refused(errno);
     if (S_ISREG(info.st_mode)) {
-        off_t end = lseek(fd_, 0, SEEK_CUR);
+        off_t end = sys::lseek(fd_, 0, SEEK_CUR);
         if (end < 0) refused(errno);
-        if (ftruncate(fd_, end) != 0) refused(errno);
-        if (lseek(fd_, 0, SEEK_END) < 0) refused(errno);
+        if (sys::ftruncate(fd_, end) != 0) refused(errno);
+        if (sys::lseek(fd_, 0, SEEK_END) < 0) refused(errno);
     }
     cut_after_record_ = false;
 }
@@ -85,7 +68,7 @@ void Connection::cut() {
 bool Connection::write_out() {
     if (used_ == 0 || fd_ < 0) return true;
     int error = 0;
-    std::size_t done = write_all(fd_, buffer_.data(), used_, error);
+    std::size_t done = sys::write_all(fd_, buffer_.data(), used_, error);
     if (done == used_) {
         used_ = 0;
         return true;
@@ -112,7 +95,7 @@ bool Connection::close() {
 void Connection::reset() {
     used_ = 0;
     refused_ = false;
-    write_through_ = isatty(fd_) == 1;
+    write_through_ = sys::isatty(fd_) == 1;
 }
 
 Connection& standard_output() {

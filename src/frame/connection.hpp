@@ -7,11 +7,6 @@
 
 namespace anglerot::frame {
 
-// Writes all of [data, data + size) (sys::write retries EINTR); returns the count
-// written before a refusal, whose errno (EIO for a write of nothing) goes to
-// `error`.
-std::size_t write_all(int fd, const char* data, std::size_t size, int& error);
-
 class Connection {
 public:
     static constexpr std::size_t buffer_size = 16384;

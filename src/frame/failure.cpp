@@ -54,12 +54,8 @@ public:
     // Goes out at once, unbuffered; a refusal changes nothing.
     void write_out() {
         *this << "\n";
-        std::size_t done = 0;
-        while (done < used_) {
-            ssize_t n = sys::write(diagnostic_fd, text_ + done, used_ - done);
-            if (n <= 0) return;
-            done += static_cast<std::size_t>(n);
-        }
+        int ignored = 0;
+        sys::write_all(diagnostic_fd, text_, used_, ignored);
     }
 
 private:

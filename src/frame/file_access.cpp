@@ -12,7 +12,15 @@ namespace anglerot::frame {
 
 namespace {
 
-bool allowed(const char* path, int what) { return faccessat(AT_FDCWD, path, what, AT_EACCESS) == 0; }
+// Only the system's answer no counts: any other refusal (EIO, ENOMEM...)
+// answers nothing, and the open itself then meets the trouble and names it.
+bool allowed(const char* path, int what) {
+    if (sys::faccessat(AT_FDCWD, path, what, AT_EACCESS) == 0) return true;
+    switch (errno) {
+        case EACCES: case EPERM: case EROFS: case ETXTBSY: case ENOENT: case ENOTDIR: return false;
+        default: return true;
+    }
+}
 
 }  // namespace
 
@@ -31,11 +39,11 @@ OpenedFile open_by_name(const char* name, bool create, bool never_write) {
         flags = O_WRONLY;
         opened.access = Access::write_only;
     }
-    if (never_write && opened.access == Access::write_only && stat(name, &info) == 0 && S_ISREG(info.st_mode))
+    if (never_write && opened.access == Access::write_only && sys::stat(name, &info) == 0 && S_ISREG(info.st_mode))
         return opened;
     // An input pipe opened for writing as well would be its own writer: once
     // the real writer has gone, a read would wait forever for the end.
-    if (!create && flags == O_RDWR && (never_write || (stat(name, &info) == 0 && S_ISFIFO(info.st_mode)))) {
+    if (!create && flags == O_RDWR && (never_write || (sys::stat(name, &info) == 0 && S_ISFIFO(info.st_mode)))) {
         flags = O_RDONLY;
         opened.access = Access::read_only;
     }
@@ -50,8 +58,8 @@ OpenedFile open_by_name(const char* name, bool create, bool never_write) {
         return opened;
     }
     if (create) {
-        int status = fcntl(fd, F_GETFL);
-        if (status >= 0) fcntl(fd, F_SETFL, status & ~O_NONBLOCK);
+        int status = sys::fcntl(fd, F_GETFL);
+        if (status >= 0) sys::fcntl(fd, F_SETFL, status & ~O_NONBLOCK);
     }
     opened.fd = fd;
     return opened;
@@ -59,7 +67,7 @@ OpenedFile open_by_name(const char* name, bool create, bool never_write) {
 
 void hold_standard_descriptors() {
     for (int fd = 0; fd <= 2; ++fd) {
-        if (fcntl(fd, F_GETFD) == -1 && errno == EBADF) {
+        if (sys::fcntl(fd, F_GETFD) == -1 && errno == EBADF) {
             // open() takes the lowest free number, which is this one.
             int held = sys::open("/dev/null", O_RDONLY);
             if (held >= 0 && held != fd) {

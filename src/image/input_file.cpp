@@ -44,7 +44,7 @@ int InputFile::open(const char* name, Backend backend) {
     if (backend == Backend::windows) {
         struct stat info {};
         // Only where the whole read would go; anything else as automatic.
-        if (fstat(fd_, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0 &&
+        if (sys::fstat(fd_, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0 &&
             static_cast<std::size_t>(info.st_size) <= largest_whole_read) {
             if (read_in_windows({fd_, static_cast<std::size_t>(info.st_size), nullptr, window_bytes_, {}})) return 0;
             release();
@@ -100,7 +100,7 @@ bool InputFile::read_whole_file(std::size_t size) {
 
 bool InputFile::map_whole_file() {
     struct stat info {};
-    if (fstat(fd_, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size <= 0) return false;
+    if (sys::fstat(fd_, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size <= 0) return false;
     const auto size = static_cast<std::size_t>(info.st_size);
     if (size <= largest_whole_read && read_whole_file(size)) return true;
     // A file far larger than any image is read only as far as the statements
@@ -126,7 +126,7 @@ int InputFile::rewind(Cursor& at) {
         at = Cursor{begin_, limit_};
         return 0;
     }
-    if (lseek(fd_, 0, SEEK_SET) < 0) return errno;
+    if (sys::lseek(fd_, 0, SEEK_SET) < 0) return errno;
     record_ = record_end_ = data_ = 0;
     record_has_lf_ = input_ended_ = records_ended_ = skipping_long_line_ = false;
     at = Cursor{};

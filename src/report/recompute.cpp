@@ -1,13 +1,12 @@
 #include "report/recompute.hpp"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <exception>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <mutex>
 #include <new>
@@ -18,6 +17,7 @@
 #include "formats/frame_file.hpp"
 #include "report/consistency.hpp"
 #include "report/pictures.hpp"
+#include "sys/calls.hpp"
 
 namespace anglerot::report {
 
@@ -30,9 +30,13 @@ void draw(Findings& f, image::Raster& source, image::Raster& strip, image::Raste
 // The pictures the worker made, kept in a file of the batch's scratch area.
 std::optional<Pictures> kept_pictures(const std::string& path) {
     if (path.empty()) return std::nullopt;
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return std::nullopt;
-    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const int fd = sys::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return std::nullopt;
+    std::string bytes;
+    const int error = sys::read_all(fd, bytes);
+    sys::close(fd);
+    // Cut short, they would be other pictures: drawn again instead.
+    if (error != 0) return std::nullopt;
     return pictures_from_bytes(bytes);
 }
 
@@ -50,7 +54,7 @@ struct ZeroAfterwards {
 // Never opens what is not a plain file now: a FIFO would wait for a writer.
 std::optional<std::string> not_a_file(const std::string& path) {
     struct stat st {};
-    if (stat(path.c_str(), &st) != 0) return std::string("it cannot be found now: ") + std::strerror(errno);
+    if (sys::stat(path.c_str(), &st) != 0) return std::string("it cannot be found now: ") + std::strerror(errno);
     if (!S_ISREG(st.st_mode)) return "it is not a regular file now";
     return std::nullopt;
 }

@@ -28,16 +28,11 @@ void write_whole(const std::string& path, const std::string& text) {
     const std::string temporary = path + ".partial";
     const int fd = sys::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     if (fd < 0) throw ReportError(failure("cannot write the report", temporary, errno));
-    std::size_t done = 0;
-    while (done < text.size()) {
-        const ssize_t n = sys::write(fd, text.data() + done, text.size() - done);
-        if (n <= 0) {
-            const int error = n < 0 ? errno : ENOSPC;
-            sys::close(fd);
-            sys::unlink(temporary.c_str());
-            throw ReportError(failure("cannot write the report", temporary, error));
-        }
-        done += static_cast<std::size_t>(n);
+    int error = 0;
+    if (sys::write_all(fd, text.data(), text.size(), error) != text.size()) {
+        sys::close(fd);
+        sys::unlink(temporary.c_str());
+        throw ReportError(failure("cannot write the report", temporary, error));
     }
     if (sys::close(fd) != 0) {
         const int error = errno;

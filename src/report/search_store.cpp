@@ -92,14 +92,11 @@ void SearchStore::put(ImageRow& row) noexcept {
         const std::string bytes = bytes_of(row);
         // A write cut short leaves bytes no row points at: the next search
         // goes after them.
-        std::size_t done = 0;
-        while (done < bytes.size()) {
-            const ssize_t n = sys::write(fd_, bytes.data() + done, bytes.size() - done);
-            if (n <= 0) {
-                end_ += done;
-                return;
-            }
-            done += static_cast<std::size_t>(n);
+        int error = 0;
+        const std::size_t done = sys::write_all(fd_, bytes.data(), bytes.size(), error);
+        if (done != bytes.size()) {
+            end_ += done;
+            return;
         }
         row.stored = StoredSearch{end_, bytes.size()};
         end_ += bytes.size();

@@ -8,6 +8,7 @@
 #include "frame/statements.hpp"
 #include "run/load_input.hpp"
 #include "run/search.hpp"
+#include "sys/process.hpp"
 #include "text/record.hpp"
 #include "text/records.hpp"
 
@@ -57,8 +58,8 @@ void run_program(const RunParts& parts) {
 void set_up_run() {
     analysis::set_fp_environment();
     frame::hold_standard_descriptors();
-    std::signal(SIGPIPE, SIG_IGN);
-    std::signal(SIGXFSZ, SIG_IGN);
+    sys::signal(SIGPIPE, SIG_IGN);
+    sys::signal(SIGXFSZ, SIG_IGN);
 }
 
 Rasters::Rasters()

@@ -1,12 +1,15 @@
-// Thin wrappers over the system calls the project makes. Each (poll and
-// close aside) retries an interrupted call (EINTR) itself, so callers never
-// do; in test builds each (munmap aside) is counted and may be made to fail
+// Thin wrappers over the system calls the project makes (the rest are in
+// sys/folders.hpp and sys/process.hpp): nothing outside src/sys calls the
+// system itself (tests/layout/check_syscalls.sh). Each that its caller may
+// see fail (poll and close aside) retries an interrupted call (EINTR) itself,
+// so callers never do; in test builds each (munmap aside) is counted and may be made to fail
 // (sys/fault.hpp). Elsewhere they are the plain call.
 #pragma once
 
 #include <fcntl.h>
 #include <stdlib.h>
 #include <poll.h>
+#include <sys/file.h>
 #include <sys/mman.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -17,6 +20,8 @@
 #include <cerrno>
 #include <cstddef>
 #include <cstdio>
+#include <cstring>
+#include <string>
 
 #include "sys/fault.hpp"
 
@@ -98,8 +103,14 @@ inline int close(int fd) {
 inline int dup2(int from, int to) {
     return detail::retried(Call::dup2, -1, [&] { return ::dup2(from, to); });
 }
+// A failed try may leave its own letters in place of the XXXXXX: each try
+// starts again from the pattern.
 inline char* mkdtemp(char* pattern) {
-    return detail::retried(Call::mkdir, static_cast<char*>(nullptr), [&] { return ::mkdtemp(pattern); });
+    const std::size_t length = std::strlen(pattern);
+    return detail::retried(Call::mkdir, static_cast<char*>(nullptr), [&] {
+        if (length >= 6) std::memset(pattern + length - 6, 'X', 6);
+        return ::mkdtemp(pattern);
+    });
 }
 inline int mkdirat(int dir, const char* path, mode_t mode) {
     return detail::retried(Call::mkdir, -1, [&] { return ::mkdirat(dir, path, mode); });
@@ -119,10 +130,94 @@ inline ssize_t recv(int fd, void* data, std::size_t size, int flags) {
 inline ssize_t recvmsg(int fd, msghdr* message, int flags) {
     return detail::retried(Call::recv, ssize_t{-1}, [&] { return ::recvmsg(fd, message, flags); });
 }
+inline int socketpair(int domain, int type, int protocol, int ends[2]) {
+    return detail::retried(Call::socket, -1, [&] { return ::socketpair(domain, type, protocol, ends); });
+}
+// Tuning, and the end of a conversation: nobody acts on their refusal.
+inline int setsockopt(int fd, int level, int option, const void* value, socklen_t size) {
+    return ::setsockopt(fd, level, option, value, size);
+}
+inline int shutdown(int fd, int how) { return ::shutdown(fd, how); }
 inline ssize_t copy_file_range(int in, int out, std::size_t size) {
     return detail::retried(Call::copy, ssize_t{-1},
                            [&] { return ::copy_file_range(in, nullptr, out, nullptr, size, 0); });
 }
+inline int stat(const char* path, struct stat* info) {
+    return detail::retried(Call::stat, -1, [&] { return ::stat(path, info); });
+}
+inline int lstat(const char* path, struct stat* info) {
+    return detail::retried(Call::stat, -1, [&] { return ::lstat(path, info); });
+}
+inline int fstatat(int dir, const char* path, struct stat* info, int flags) {
+    return detail::retried(Call::stat, -1, [&] { return ::fstatat(dir, path, info, flags); });
+}
+inline int fstat(int fd, struct stat* info) {
+    return detail::retried(Call::fstat, -1, [&] { return ::fstat(fd, info); });
+}
+inline int access(const char* path, int what) {
+    return detail::retried(Call::access, -1, [&] { return ::access(path, what); });
+}
+inline int faccessat(int dir, const char* path, int what, int flags) {
+    return detail::retried(Call::access, -1, [&] { return ::faccessat(dir, path, what, flags); });
+}
+inline off_t lseek(int fd, off_t offset, int whence) {
+    return detail::retried(Call::seek, off_t{-1}, [&] { return ::lseek(fd, offset, whence); });
+}
+inline int ftruncate(int fd, off_t length) {
+    return detail::retried(Call::truncate, -1, [&] { return ::ftruncate(fd, length); });
+}
+inline int fchmod(int fd, mode_t mode) {
+    return detail::retried(Call::chmod, -1, [&] { return ::fchmod(fd, mode); });
+}
+inline int flock(int fd, int operation) {
+    return detail::retried(Call::lock, -1, [&] { return ::flock(fd, operation); });
+}
+// The flags of a descriptor, read or set, or whether it is open at all:
+// nothing that a refusal could come from but a descriptor not open.
+inline int fcntl(int fd, int command, int argument = 0) { return ::fcntl(fd, command, argument); }
+// Its refusal is the answer: not a terminal.
+inline int isatty(int fd) { return ::isatty(fd); }
+// An open, of a new file under a fresh name.
+inline int mkostemp(char* pattern, int flags) {
+    const std::size_t length = std::strlen(pattern);
+    return detail::retried(Call::open, -1, [&] {
+        if (length >= 6) std::memset(pattern + length - 6, 'X', 6);
+        return ::mkostemp(pattern, flags);
+    });
+}
+inline int memfd_create(const char* name, unsigned flags) {
+    return detail::retried(Call::memfd, -1, [&] { return ::memfd_create(name, flags); });
+}
+
+// Writes all of [data, data + size), going on after each short write.
+// Returns the count written before a refusal, whose errno goes to `error`
+// (EIO for a write that took nothing).
+inline std::size_t write_all(int fd, const void* data, std::size_t size, int& error) {
+    const char* bytes = static_cast<const char*>(data);
+    std::size_t done = 0;
+    while (done < size) {
+        const ssize_t n = sys::write(fd, bytes + done, size - done);
+        if (n <= 0) {
+            error = n < 0 ? errno : EIO;
+            return done;
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    return done;
+}
+
+// Appends what `fd` holds from where it stands to its end. 0, or the errno
+// of the read refused, what came before it left in `into`.
+inline int read_all(int fd, std::string& into) {
+    char buffer[65536];
+    for (;;) {
+        const ssize_t n = sys::read(fd, buffer, sizeof buffer);
+        if (n < 0) return errno;
+        if (n == 0) return 0;
+        into.append(buffer, static_cast<std::size_t>(n));
+    }
+}
+
 // Not retried: an interrupted wait goes back to its caller, which looks at
 // the signal that interrupted it.
 inline int poll(pollfd* fds, nfds_t count, int timeout_ms) {

@@ -4,7 +4,8 @@
 // Environment, read at the first call counted:
 //   ANGLEROT_FAULT_CALL    a kind (open, read, ...) or "any"
 //   ANGLEROT_FAULT_AT      N: the Nth call of that kind fails, once
-//   ANGLEROT_FAULT_ERRNO   EIO, ENOSPC, EINTR, ENOMEM, EAGAIN (or a number)
+//   ANGLEROT_FAULT_ERRNO   EIO, ENOSPC, EINTR, ENOMEM, EAGAIN, ENOENT, EACCES,
+//                          EPERM, ESPIPE, EMFILE, ENOLCK, EINVAL (or a number)
 //   ANGLEROT_FAULT_COUNTS  a file that gets one line per process at its end:
 //                          "PID kind=count ..." for every kind
 #include "sys/countdown.hpp"
@@ -37,7 +38,9 @@ int errno_named(const char* name) {
     static constexpr struct {
         const char* name;
         int number;
-    } known[] = {{"EIO", EIO}, {"ENOSPC", ENOSPC}, {"EINTR", EINTR}, {"ENOMEM", ENOMEM}, {"EAGAIN", EAGAIN}};
+    } known[] = {{"EIO", EIO},       {"ENOSPC", ENOSPC}, {"EINTR", EINTR},   {"ENOMEM", ENOMEM},
+                 {"EAGAIN", EAGAIN}, {"ENOENT", ENOENT}, {"EACCES", EACCES}, {"EPERM", EPERM},
+                 {"ESPIPE", ESPIPE}, {"EMFILE", EMFILE}, {"ENOLCK", ENOLCK}, {"EINVAL", EINVAL}};
     for (const auto& k : known)
         if (std::strcmp(k.name, name) == 0) return k.number;
     const int number = std::atoi(name);
@@ -107,7 +110,7 @@ long calls_made(Call kind) noexcept { return state.counted[static_cast<int>(kind
 
 void record_counts() noexcept {
     if (state.counts_file == nullptr) return;
-    char line[1024];
+    char line[2048];  // room for every kind's name and a 19-digit count
     char* at = line;
     char* const end = line + sizeof line;
     at = std::to_chars(at, end, static_cast<long>(getpid())).ptr;

@@ -8,7 +8,9 @@ namespace anglerot::sys {
 
 enum class Call : int {
     open, read, pread, write, fsync, rename, unlink, mmap, madvise,
-    fork, pipe, waitpid, close, dup2, mkdir, symlink, exec, send, recv, copy, poll, alloc,
+    fork, pipe, waitpid, close, dup2, mkdir, symlink, exec, send, recv, copy, poll,
+    stat, fstat, access, seek, truncate, chmod, lock, opendir, readdir, realpath, getcwd, readlink, chdir,
+    socket, memfd, inotify, watch, signalfd, prctl, affinity, alloc,
     count,  // the number of kinds, not a kind
 };
 

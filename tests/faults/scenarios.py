@@ -6,6 +6,7 @@ import os
 import re
 import shutil
 import signal
+import struct
 import subprocess
 import time
 from pathlib import Path
@@ -136,17 +137,26 @@ def csv_rows(data):
     return [tuple(r[i] for i in keep if i < len(r)) for r in rows]
 
 
-# A row may go without its fingerprint (best effort: the next run measures
-# that frame again); everything else must be the straight run's.
+# A row may go without its fingerprint, or a measured row without the whole
+# of its assessment (best effort: the next run measures that frame again,
+# which the resumed batch then shows); everything else must be the straight
+# run's.
 FINGERPRINT_COLUMNS = ("size", "content_hash")
+ASSESSMENT_COLUMNS = ("range_low", "range_high", "fit_angle", "fit_error", "warnings")
 
 
 def rows_match(got, want):
     if got is None or want is None or len(got) != len(want) or not got:
         return got == want
     optional = [i for i, name in enumerate(want[0]) if name in FINGERPRINT_COLUMNS]
+    assessment = [i for i, name in enumerate(want[0]) if name in ASSESSMENT_COLUMNS]
+    status = want[0].index("status") if "status" in want[0] else None
     for g, w in zip(sorted(got), sorted(want)):
-        if len(g) != len(w) or any(a != b and not (i in optional and a == "") for i, (a, b) in enumerate(zip(g, w))):
+        if len(g) != len(w):
+            return False
+        lost = status is not None and g[status] == "0" and all(g[i] == "" for i in assessment)
+        if any(a != b and not (i in optional and a == "") and not (lost and i in assessment)
+               for i, (a, b) in enumerate(zip(g, w))):
             return False
     return True
 
@@ -155,10 +165,26 @@ def same_rows(a, b):
     return a is not None and b is not None and sorted(a) == sorted(b)
 
 
+def fits_of(pgm):
+    """The plain grey map as a FITS frame of 16-bit values, its first stored
+    row the map's last, as FITS shows them."""
+    words = [w for line in pgm.decode().splitlines() if not line.startswith("#") for w in line.split()]
+    width, height = int(words[1]), int(words[2])
+    values = [int(w) for w in words[4:4 + width * height]]
+    cards = ["%-8s= %20s" % card for card in (("SIMPLE", "T"), ("BITPIX", 16), ("NAXIS", 2), ("NAXIS1", width),
+                                             ("NAXIS2", height))] + ["END"]
+    header = "".join(card.ljust(80) for card in cards).ljust(2880).encode()
+    rows = [values[r * width:(r + 1) * width] for r in range(height)]
+    data = b"".join(struct.pack(">%dh" % width, *row) for row in reversed(rows))
+    return header + data + bytes(-len(data) % 2880)
+
+
 class BatchCase:
     """anglerot-batch on three small frames, with --report; `resume` starts
     from a CSV holding the first row, `watch` watches the frames' folder and
-    is stopped by SIGTERM once its rows are in."""
+    is stopped by SIGTERM once its rows are in; `program` runs the program
+    on the plain maps, with as many at once as the machine has cores, and its
+    third frame is a FITS file."""
 
     kind = "batch"
 
@@ -171,19 +197,25 @@ class BatchCase:
     def setup(self, folder):
         frames = folder / "frames"
         frames.mkdir()
-        for i, tilt in enumerate(("1.2", "-0.7", "2.5")):
-            with open(frames / ("f%d.pgm" % i), "wb") as f:
-                subprocess.run([str(self.build / "make_example"), "40", "300", tilt, str(i + 3)], stdout=f, check=True)
+        for name, tilt, seed in self.frames():
+            pgm = subprocess.run([str(self.build / "make_example"), "40", "300", tilt, seed], stdout=subprocess.PIPE,
+                                 check=True).stdout
+            (frames / name).write_bytes(fits_of(pgm) if name.endswith(".fits") else pgm)
         if self.variant == "resume":
             (folder / "out.csv").write_bytes(self.plain.first_row)
 
+    def frames(self):
+        last = "f2.fits" if self.variant == "program" else "f2.pgm"
+        return (("f0.pgm", "1.2", "3"), ("f1.pgm", "-0.7", "4"), (last, "2.5", "5"))
+
     def argv(self, retry=False):
+        jobs = ["--run-program"] if self.variant == "program" else ["-j", "2"]
         if self.variant == "watch":
-            return [self.batch, "-j", "2", "-o", "out.csv", "--report", "report.html", "--watch", "frames"]
-        argv = [self.batch, "-j", "2", "-o", "out.csv", "--report", "report.html"]
+            return [self.batch] + jobs + ["-o", "out.csv", "--report", "report.html", "--watch", "frames"]
+        argv = [self.batch] + jobs + ["-o", "out.csv", "--report", "report.html"]
         if retry:
             argv.append("--retry-failed")
-        return argv + ["frames/f0.pgm", "frames/f1.pgm", "frames/f2.pgm"]
+        return argv + ["frames/" + name for name, _, _ in self.frames()]
 
     def run(self, folder, env, timeout):
         if self.variant != "watch":

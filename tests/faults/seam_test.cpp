@@ -6,13 +6,16 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstdlib>
 #include <functional>
 #include <string>
 
 #include "refusals.hpp"
 #include "sys/calls.hpp"
+#include "sys/folders.hpp"
 #include "sys/memory.hpp"
+#include "sys/process.hpp"
 
 namespace anglerot {
 namespace {
@@ -34,6 +37,9 @@ protected:
     }
     int fds_[2] = {-1, -1};
 };
+
+// Closes `fd`, whether it is a descriptor or not.
+bool made(int fd) { return fd >= 0 && ::close(fd) == 0; }
 
 struct Case {
     const char* name;
@@ -77,6 +83,78 @@ const Case cases[] = {
     {"mkdtemp", Call::mkdir, [](int, int) {
          char pattern[] = "/tmp/anglerot-seam.XXXXXX";
          return sys::mkdtemp(pattern) != nullptr && ::rmdir(pattern) == 0;
+     }},
+    {"write_all", Call::write, [](int, int w) {
+         int error = 0;
+         return sys::write_all(w, "de", 2, error) == 2 && error == 0;
+     }},
+    {"stat", Call::stat, [](int, int) {
+         struct stat st {};
+         return sys::stat("/dev/null", &st) == 0 && S_ISCHR(st.st_mode);
+     }},
+    {"fstat", Call::fstat, [](int r, int) {
+         struct stat st {};
+         return sys::fstat(r, &st) == 0 && S_ISFIFO(st.st_mode);
+     }},
+    {"access", Call::access, [](int, int) { return sys::access("/dev/null", R_OK) == 0; }},
+    {"seek", Call::seek, [](int, int) {
+         const int fd = ::open("/proc/self/exe", O_RDONLY | O_CLOEXEC);
+         const bool ok = sys::lseek(fd, 4, SEEK_SET) == 4;
+         return made(fd) && ok;
+     }},
+    {"truncate", Call::truncate, [](int, int) {
+         const int fd = ::memfd_create("seam", MFD_CLOEXEC);
+         const bool ok = sys::ftruncate(fd, 100) == 0 && ::lseek(fd, 0, SEEK_END) == 100;
+         return made(fd) && ok;
+     }},
+    {"chmod", Call::chmod, [](int, int) {
+         const int fd = ::memfd_create("seam", MFD_CLOEXEC);
+         const bool ok = sys::fchmod(fd, 0600) == 0;
+         return made(fd) && ok;
+     }},
+    {"lock", Call::lock, [](int, int) {
+         const int fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+         const bool ok = sys::flock(fd, LOCK_EX | LOCK_NB) == 0;
+         return made(fd) && ok;
+     }},
+    {"memfd", Call::memfd, [](int, int) { return made(sys::memfd_create("seam", MFD_CLOEXEC)); }},
+    {"socket", Call::socket, [](int, int) {
+         int ends[2];
+         return sys::socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, ends) == 0 && made(ends[0]) && made(ends[1]);
+     }},
+    {"opendir", Call::opendir, [](int, int) {
+         DIR* dir = sys::opendir("/");
+         return dir != nullptr && sys::closedir(dir) == 0;
+     }},
+    {"realpath", Call::realpath, [](int, int) {
+         char resolved[PATH_MAX];
+         return sys::realpath("/dev/../dev/null", resolved) != nullptr && std::string(resolved) == "/dev/null";
+     }},
+    {"getcwd", Call::getcwd, [](int, int) {
+         char here[PATH_MAX];
+         return sys::getcwd(here, sizeof here) != nullptr && here[0] == '/';
+     }},
+    {"readlink", Call::readlink, [](int, int) {
+         char target[PATH_MAX];
+         return sys::readlink("/proc/self/exe", target, sizeof target) > 0;
+     }},
+    {"chdir", Call::chdir, [](int, int) { return sys::chdir(".") == 0; }},
+    {"inotify", Call::inotify, [](int, int) { return made(sys::inotify_init1(IN_CLOEXEC)); }},
+    {"watch", Call::watch, [](int, int) {
+         const int fd = ::inotify_init1(IN_CLOEXEC);
+         const bool ok = sys::inotify_add_watch(fd, "/", IN_CREATE) >= 0;
+         return made(fd) && ok;
+     }},
+    {"signalfd", Call::signalfd, [](int, int) {
+         sigset_t none;
+         sigemptyset(&none);
+         return made(sys::signalfd(-1, &none, SFD_CLOEXEC));
+     }},
+    // Asks for no signal at the parent's end, as the test process has.
+    {"prctl", Call::prctl, [](int, int) { return sys::prctl(PR_SET_PDEATHSIG, 0) == 0; }},
+    {"affinity", Call::affinity, [](int, int) {
+         cpu_set_t set;
+         return sys::sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0;
      }},
 };
 
@@ -126,6 +204,29 @@ TEST_F(Seam, TheCountdownCountsItsOwnKindOrEveryKind) {
     EXPECT_EQ(sys::write(fds_[1], "x", 1), 1);
     EXPECT_EQ(sys::read(fds_[0], got, 3), -1);
     EXPECT_EQ(sys::read(fds_[0], got, 3), 3);
+}
+
+// A listing's end is a null entry with errno 0; a refused one is a null
+// entry with the refusal's errno, which a caller that needs every name sees.
+TEST_F(Seam, ARefusedReaddirIsToldFromTheEndOfTheListing) {
+    const auto list = [](long refused_at, int error, int& ended_with) {
+        DIR* dir = sys::opendir("/");
+        if (refused_at > 0) testing::refuse_call(Call::readdir, refused_at, error);
+        int names = 0;
+        errno = EBADF;  // whatever came before
+        while (sys::readdir(dir) != nullptr) ++names;
+        ended_with = errno;
+        sys::closedir(dir);
+        return names;
+    };
+    int ended_with = -1;
+    const int all = list(0, 0, ended_with);
+    EXPECT_EQ(ended_with, 0);
+    ASSERT_GT(all, 3);
+    EXPECT_EQ(list(3, EIO, ended_with), 2);
+    EXPECT_EQ(ended_with, EIO);
+    EXPECT_EQ(list(3, EINTR, ended_with), all) << "an interrupted listing goes on";
+    EXPECT_EQ(ended_with, 0);
 }
 
 TEST_F(Seam, ARefusedCloseStillClosesTheDescriptor) {

@@ -31,6 +31,14 @@ ERRORS = {
     "fork": errno.EAGAIN, "pipe": errno.ENOMEM, "waitpid": errno.EIO, "close": errno.EIO, "dup2": errno.EIO,
     "mkdir": errno.ENOSPC, "symlink": errno.ENOSPC, "exec": errno.ENOMEM, "send": errno.ENOMEM,
     "recv": errno.ENOMEM, "copy": errno.EIO, "poll": errno.ENOMEM, "alloc": errno.ENOMEM,
+    "stat": errno.ENOENT, "fstat": errno.EIO, "seek": errno.ESPIPE, "truncate": errno.EIO,
+    "chmod": errno.EPERM, "opendir": errno.ENOMEM, "readdir": errno.EIO, "realpath": errno.ENOENT,
+    "getcwd": errno.ENOENT, "readlink": errno.ENOENT, "chdir": errno.ENOENT, "socket": errno.EMFILE,
+    "memfd": errno.EMFILE, "inotify": errno.EMFILE, "watch": errno.ENOSPC, "signalfd": errno.EMFILE,
+    "prctl": errno.EINVAL, "affinity": errno.EINVAL,
+    # Not the answers these give most: EACCES is access's "no", EWOULDBLOCK
+    # a lock another holds, each with a way of its own; these are failures.
+    "access": errno.EIO, "lock": errno.ENOLCK,
 }
 SAMPLE_CASES = ("run-example-slit", "search-first-trial-probes-and-turns-back", "load-missing-file",
                 "load-too-few-pixels", "search-dark-image")
@@ -81,7 +89,8 @@ def all_scenarios(build, args):
         found += program_cases(build, args.full)
     if "batch" in wanted:
         plain = scenarios.BatchCase(build, "plain")
-        found += [plain, scenarios.BatchCase(build, "resume", plain), scenarios.BatchCase(build, "watch")]
+        found += [plain, scenarios.BatchCase(build, "resume", plain), scenarios.BatchCase(build, "watch"),
+                  scenarios.BatchCase(build, "program")]
     python_env = {"PYTHONPATH": str(build / "python" / "site"), "PYTHONDONTWRITEBYTECODE": "1"}
     if cache_value(build, "ANGLEROT_SANITIZE") == "ON":
         python_env.update(sanitizer_runtime(build))

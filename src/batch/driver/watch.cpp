@@ -28,6 +28,7 @@
 #include "batch/pool/scratch_names.hpp"
 #include "batch/pool/signals.hpp"
 #include "sys/calls.hpp"
+#include "sys/folders.hpp"
 
 namespace anglerot::batch {
 namespace {
@@ -35,10 +36,10 @@ namespace {
 class Inotify {
   public:
     explicit Inotify(const std::string& dir) {
-        fd_ = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+        fd_ = sys::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
         if (fd_ < 0) throw BatchError(system_message("cannot watch " + dir, errno));
-        if (inotify_add_watch(fd_, dir.c_str(), IN_CLOSE_WRITE | IN_MOVED_TO | IN_ONLYDIR | IN_DELETE_SELF |
-                                                    IN_MOVE_SELF) < 0) {
+        if (sys::inotify_add_watch(fd_, dir.c_str(), IN_CLOSE_WRITE | IN_MOVED_TO | IN_ONLYDIR | IN_DELETE_SELF |
+                                                         IN_MOVE_SELF) < 0) {
             const int err = errno;
             sys::close(fd_);
             throw BatchError(system_message("cannot watch " + dir, err));

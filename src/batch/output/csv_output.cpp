@@ -14,13 +14,15 @@
 #include "batch/batch_error.hpp"
 #include "batch/output/csv_rewrite.hpp"
 #include "sys/calls.hpp"
+#include "sys/folders.hpp"
+#include "sys/process.hpp"
 
 namespace anglerot::batch {
 namespace {
 
 long long now_ns() {
     timespec t{};
-    clock_gettime(CLOCK_MONOTONIC, &t);
+    sys::clock_gettime(CLOCK_MONOTONIC, &t);
     return static_cast<long long>(t.tv_sec) * 1000000000LL + t.tv_nsec;
 }
 
@@ -33,7 +35,7 @@ std::string key_of(const FrameResult& row) { return row.identity.canonical_path.
 std::string resolved(const std::string& path) {
     char buffer[PATH_MAX];
     struct stat st {};
-    if (lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode) && realpath(path.c_str(), buffer) != nullptr)
+    if (sys::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode) && sys::realpath(path.c_str(), buffer) != nullptr)
         return buffer;
     return path;
 }
@@ -89,7 +91,7 @@ std::string row_problem(const CsvParser::Record& r, std::size_t line, std::size_
 }  // namespace
 
 // Standard output is never read back nor rewritten, even when it is a file.
-CsvOutput::CsvOutput() : name_("standard output") { terminal_ = isatty(1) == 1; }
+CsvOutput::CsvOutput() : name_("standard output") { terminal_ = sys::isatty(1) == 1; }
 
 CsvOutput::CsvOutput(const std::string& path) : name_(path), target_(resolved(path)), owns_fd_(true) {
     // A file replaced by another batch's rewrite while this one waited for its
@@ -98,22 +100,22 @@ CsvOutput::CsvOutput(const std::string& path) : name_(path), target_(resolved(pa
         // A device or a pipe is only written to: opened for reading too, a pipe
         // would never tell that its reader has gone.
         struct stat existing {};
-        const bool special = stat(target_.c_str(), &existing) == 0 && !S_ISREG(existing.st_mode);
+        const bool special = sys::stat(target_.c_str(), &existing) == 0 && !S_ISREG(existing.st_mode);
         fd_ = special ? sys::open(target_.c_str(), O_WRONLY | O_CLOEXEC)
                       : sys::open(target_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
         if (fd_ < 0) throw BatchError(system_message("cannot open " + path, errno));
         struct stat st {};
-        if (fstat(fd_, &st) != 0) throw BatchError(system_message("cannot open " + path, errno));
+        if (sys::fstat(fd_, &st) != 0) throw BatchError(system_message("cannot open " + path, errno));
         regular_ = S_ISREG(st.st_mode);
-        terminal_ = isatty(fd_) == 1;
+        terminal_ = sys::isatty(fd_) == 1;
         if (!regular_) return;  // a device or a pipe: nothing to resume from
         mode_ = st.st_mode & 07777;
-        if (flock(fd_, LOCK_EX | LOCK_NB) != 0) {
+        if (sys::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
             if (errno == EWOULDBLOCK) throw BatchError(path + " is being written by another anglerot-batch");
             throw BatchError(system_message("cannot lock " + path, errno));
         }
         struct stat now {};
-        if (stat(target_.c_str(), &now) == 0 && now.st_ino == st.st_ino && now.st_dev == st.st_dev) break;
+        if (sys::stat(target_.c_str(), &now) == 0 && now.st_ino == st.st_ino && now.st_dev == st.st_dev) break;
         sys::close(fd_);
         fd_ = -1;
         if (attempt == 5) throw BatchError(path + " is being written by another anglerot-batch");
@@ -164,21 +166,18 @@ void CsvOutput::load_existing() {
     // What a crash can leave: a last record without its line end.
     const std::uint64_t keep = parser.inside_record() ? parser.pending_record_begin() : parser.offset();
     if (parser.inside_record()) {
-        if (ftruncate(fd_, static_cast<off_t>(keep)) != 0)
+        if (sys::ftruncate(fd_, static_cast<off_t>(keep)) != 0)
             throw BatchError(system_message("cannot cut the torn last row of " + name_, errno));
         cut_ = true;
     }
-    if (lseek(fd_, static_cast<off_t>(keep), SEEK_SET) < 0)
+    if (sys::lseek(fd_, static_cast<off_t>(keep), SEEK_SET) < 0)
         throw BatchError(system_message("cannot append to " + name_, errno));
 }
 
 void CsvOutput::write_all(const std::string& bytes) {
-    std::size_t at = 0;
-    while (at < bytes.size()) {
-        const ssize_t n = sys::write(fd_, bytes.data() + at, bytes.size() - at);
-        if (n <= 0) throw BatchError(system_message("cannot write " + name_, n < 0 ? errno : ENOSPC));
-        at += static_cast<std::size_t>(n);
-    }
+    int error = 0;
+    if (sys::write_all(fd_, bytes.data(), bytes.size(), error) != bytes.size())
+        throw BatchError(system_message("cannot write " + name_, error));
 }
 
 void CsvOutput::keep(const FrameResult& row) {

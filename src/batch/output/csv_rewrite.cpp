@@ -12,6 +12,7 @@
 
 #include "batch/batch_error.hpp"
 #include "sys/calls.hpp"
+#include "sys/folders.hpp"
 
 namespace anglerot::batch {
 namespace {
@@ -30,16 +31,13 @@ std::string base_of(const std::string& path) {
 // mkostemp in the folder of `path`, under `prefix`; -1 with errno set.
 int make_hidden(const std::string& prefix, std::string& name) {
     name = prefix + "XXXXXX";
-    return mkostemp(name.data(), O_CLOEXEC);
+    return sys::mkostemp(name.data(), O_CLOEXEC);
 }
 
 void write_all(int fd, const std::string& bytes, const std::string& name) {
-    std::size_t at = 0;
-    while (at < bytes.size()) {
-        const ssize_t n = sys::write(fd, bytes.data() + at, bytes.size() - at);
-        if (n <= 0) throw BatchError(system_message("cannot write " + name, n < 0 ? errno : ENOSPC));
-        at += static_cast<std::size_t>(n);
-    }
+    int error = 0;
+    if (sys::write_all(fd, bytes.data(), bytes.size(), error) != bytes.size())
+        throw BatchError(system_message("cannot write " + name, error));
 }
 
 }  // namespace
@@ -55,10 +53,10 @@ int replace_whole(const std::string& path, const std::string& bytes, unsigned mo
     if (fd < 0) throw BatchError(system_message("cannot write a new " + path + " beside it", errno));
     try {
         write_all(fd, bytes, path);
-        if (fchmod(fd, static_cast<mode_t>(mode)) != 0 || sys::fsync(fd) != 0)
+        if (sys::fchmod(fd, static_cast<mode_t>(mode)) != 0 || sys::fsync(fd) != 0)
             throw BatchError(system_message("cannot write " + path, errno));
         // Nobody else knows this file yet: the lock is ours at once.
-        if (flock(fd, LOCK_EX | LOCK_NB) != 0) throw BatchError(system_message("cannot lock " + path, errno));
+        if (sys::flock(fd, LOCK_EX | LOCK_NB) != 0) throw BatchError(system_message("cannot lock " + path, errno));
         if (sys::rename(temp.c_str(), path.c_str()) != 0) throw BatchError(system_message("cannot replace " + path, errno));
     } catch (...) {
         sys::close(fd);
@@ -71,7 +69,7 @@ int replace_whole(const std::string& path, const std::string& bytes, unsigned mo
         sys::fsync(dir);
         sys::close(dir);
     }
-    if (lseek(fd, 0, SEEK_END) < 0) {
+    if (sys::lseek(fd, 0, SEEK_END) < 0) {
         sys::close(fd);
         throw BatchError(system_message("cannot append to " + path, errno));
     }
@@ -82,25 +80,26 @@ void remove_abandoned_replacements(const std::string& path) {
     const std::string prefix = replacement_prefix(path);
     const std::string folder = folder_of(path);
     const std::string start = prefix.substr(prefix.rfind('/') + 1);
-    DIR* dir = opendir(folder.c_str());
+    DIR* dir = sys::opendir(folder.c_str());
     if (dir == nullptr) return;
     std::vector<std::string> names;
-    while (const dirent* entry = readdir(dir)) {
+    // A listing cut short leaves some for the next run: nothing is lost.
+    while (const dirent* entry = sys::readdir(dir)) {
         const std::string name = entry->d_name;
         if (name.size() == start.size() + 6 && name.compare(0, start.size(), start) == 0) names.push_back(name);
     }
-    closedir(dir);
+    sys::closedir(dir);
     for (const std::string& name : names) sys::unlink((folder + "/" + name).c_str());
 }
 
 void check_folder_writable(const std::string& path, const std::string& what) {
     struct stat st {};
-    if (stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
+    if (sys::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
         throw BatchError("cannot write " + what + " " + path + ": it is a directory");
     const std::string folder = folder_of(path);
     const std::string cannot = "cannot write " + what + " " + path + ": ";
     // Each message names the call that failed: the folder's, or the new file's.
-    if (stat(folder.c_str(), &st) != 0) throw BatchError(system_message(cannot + "its folder " + folder, errno));
+    if (sys::stat(folder.c_str(), &st) != 0) throw BatchError(system_message(cannot + "its folder " + folder, errno));
     if (!S_ISDIR(st.st_mode)) throw BatchError(cannot + "its folder " + folder + " is not a directory");
     std::string probe;
     const int fd = make_hidden(folder + "/.anglerot-batch-check.", probe);

@@ -88,7 +88,7 @@ long long values_in(std::string_view token) {
 // The first `n` bytes of a regular file; fewer when it is shorter or cannot be read.
 std::string first_bytes(const std::string& file, std::size_t n) {
     struct stat st {};
-    if (stat(file.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return {};
+    if (sys::stat(file.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return {};
     const int fd = sys::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0) return {};
     std::string head(n, '\0');
@@ -125,7 +125,7 @@ bool agrees(std::string_view fault, const std::string& diagnostic) {
 // reading finds nothing wrong, or nothing the program met.
 std::string file_fault(const std::string& file, const std::string& diagnostic) {
     struct stat st {};
-    if (stat(file.c_str(), &st) != 0) return file + ": " + std::strerror(errno);
+    if (sys::stat(file.c_str(), &st) != 0) return file + ": " + std::strerror(errno);
     if (S_ISDIR(st.st_mode)) return file + " is a directory, not a frame";
     if (!S_ISREG(st.st_mode)) return {};
     const int fd = sys::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);

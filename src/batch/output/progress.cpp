@@ -1,5 +1,6 @@
 #include "batch/output/progress.hpp"
 #include "sys/calls.hpp"
+#include "sys/process.hpp"
 
 #include <time.h>
 #include <unistd.h>
@@ -11,7 +12,7 @@ namespace anglerot::batch {
 
 double now_seconds() {
     timespec t{};
-    clock_gettime(CLOCK_MONOTONIC, &t);
+    sys::clock_gettime(CLOCK_MONOTONIC, &t);
     return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
 }
 
@@ -30,12 +31,9 @@ std::string duration_text(double seconds) {
 }
 
 void write_fully(int fd, const std::string& text) {
-    std::size_t at = 0;
-    while (at < text.size()) {
-        const ssize_t n = sys::write(fd, text.data() + at, text.size() - at);
-        if (n <= 0) return;  // a terminal that refuses the line loses the line, nothing more
-        at += static_cast<std::size_t>(n);
-    }
+    // A terminal that refuses the line loses the line, nothing more.
+    int ignored = 0;
+    sys::write_all(fd, text.data(), text.size(), ignored);
 }
 
 }  // namespace
@@ -60,7 +58,7 @@ std::string progress_text(std::size_t done, std::size_t total, std::size_t faile
 }
 
 Progress::Progress(int fd, std::size_t total, std::size_t already)
-    : fd_(fd), total_(total), already_(already), active_(isatty(fd) == 1) {
+    : fd_(fd), total_(total), already_(already), active_(sys::isatty(fd) == 1) {
     start_ = now_seconds();
 }
 

@@ -20,6 +20,7 @@
 #include "batch/batch_error.hpp"
 #include "image/file_memory.hpp"
 #include "sys/calls.hpp"
+#include "sys/folders.hpp"
 
 namespace anglerot::batch {
 namespace {
@@ -61,10 +62,10 @@ std::string mtime_text(const struct stat& st) {
 // A regular file opened read-only, or -1. stat first: opening a FIFO would
 // take it from its writer.
 int open_regular(const std::string& path, struct stat& st) {
-    if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return -1;
+    if (sys::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return -1;
     const int fd = sys::open(path.c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) return -1;
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    if (sys::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         sys::close(fd);
         return -1;
     }
@@ -72,12 +73,9 @@ int open_regular(const std::string& path, struct stat& st) {
 }
 
 void write_all(int fd, const char* bytes, std::size_t n) {
-    while (n > 0) {
-        const ssize_t w = sys::write(fd, bytes, n);
-        if (w <= 0) throw BatchError(system_message("cannot copy a frame into the scratch directory", w < 0 ? errno : ENOSPC));
-        bytes += w;
-        n -= static_cast<std::size_t>(w);
-    }
+    int error = 0;
+    if (sys::write_all(fd, bytes, n, error) != n)
+        throw BatchError(system_message("cannot copy a frame into the scratch directory", error));
 }
 
 // Hashes what `fd` holds now, `size` bytes of it: mapped when it can be, so
@@ -133,7 +131,7 @@ std::optional<ReadFrame> read_with_fingerprint(int fd) {
 
 std::optional<ReadFrame> read_with_fingerprint(int fd, image::FileMemory& spare) {
     struct stat st {};
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) ||
+    if (sys::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) ||
         static_cast<std::size_t>(st.st_size) > image::largest_whole_read)
         return std::nullopt;
     ReadFrame frame;
@@ -169,7 +167,7 @@ PieceFingerprint::~PieceFingerprint() = default;
 
 bool PieceFingerprint::follow(int fd) {
     struct stat st {};
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || static_cast<std::size_t>(st.st_size) > image::largest_whole_read)
+    if (sys::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || static_cast<std::size_t>(st.st_size) > image::largest_whole_read)
         return false;
     fd_ = fd;
     size_ = static_cast<std::size_t>(st.st_size);
@@ -202,7 +200,7 @@ Fingerprint PieceFingerprint::finish(char* buffer, std::size_t room) {
 
 std::string canonical_path(const std::string& path, const std::string& cwd) {
     char resolved[PATH_MAX];
-    if (realpath(path.c_str(), resolved) != nullptr) return resolved;
+    if (sys::realpath(path.c_str(), resolved) != nullptr) return resolved;
     const std::string whole = !path.empty() && path.front() == '/' ? path : cwd + "/" + path;
     std::vector<std::string> parts;
     std::size_t at = 0;
@@ -259,12 +257,18 @@ std::optional<Fingerprint> copy_with_fingerprint(const std::string& source, int 
         // The hash is taken from the copy: it is exactly what the program reads,
         // whatever happens to the frame meanwhile.
         if (copy_in_kernel(in, out, total)) {
+            const std::string cannot = "cannot read back the copy of " + source;
             struct stat copied {};
-            read_ok = fstat(out, &copied) == 0 && copied.st_size == static_cast<off_t>(total);
-            const int reread = read_ok ? sys::openat(dir_fd, name, O_RDONLY | O_NOFOLLOW | O_CLOEXEC) : -1;
-            read_ok = reread >= 0 && hash_mapped(reread, copied.st_size, hash);
-            if (reread >= 0) sys::close(reread);
-            if (!read_ok) throw BatchError("cannot read back the copy of " + source);
+            if (sys::fstat(out, &copied) != 0) throw BatchError(system_message(cannot, errno));
+            if (copied.st_size != static_cast<off_t>(total)) throw BatchError(cannot + ": it is not the size copied");
+            const int reread = sys::openat(dir_fd, name, O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+            if (reread < 0) throw BatchError(system_message(cannot, errno));
+            // Unmappable, it is read through instead.
+            read_ok = hash_mapped(reread, copied.st_size, hash) ||
+                      read_through(reread, copied.st_size, [&](const char* bytes, std::size_t n) { hash.add(bytes, n); });
+            const int error = errno;
+            sys::close(reread);
+            if (!read_ok) throw BatchError(system_message(cannot, error));
         } else {
             read_ok = read_through(in, st.st_size, [&](const char* bytes, std::size_t n) {
                 hash.add(bytes, n);

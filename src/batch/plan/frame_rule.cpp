@@ -26,7 +26,7 @@ NotAFrame not_a_frame(int dir_fd, const std::string& name) {
     if (hidden_name(name)) return NotAFrame::hidden;
     if (is_image_name(name)) return NotAFrame::no;
     struct stat st {};
-    if (fstatat(dir_fd, name.c_str(), &st, 0) != 0) return NotAFrame::missing;
+    if (sys::fstatat(dir_fd, name.c_str(), &st, 0) != 0) return NotAFrame::missing;
     if (!S_ISREG(st.st_mode)) return NotAFrame::not_regular;
     const int fd = sys::openat(dir_fd, name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0) return NotAFrame::unreadable;

@@ -12,6 +12,7 @@
 #include "batch/batch_error.hpp"
 #include "batch/plan/frame_rule.hpp"
 #include "sys/calls.hpp"
+#include "sys/folders.hpp"
 
 namespace anglerot::batch {
 namespace {
@@ -24,28 +25,26 @@ std::string joined(const std::string& dir, const std::string& name) {
 void add_directory(std::vector<std::string>& list, const std::string& path, bool recursive, Skipped* skipped) {
     const int fd = sys::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) throw BatchError(system_message("cannot list directory " + path, errno));
-    DIR* dir = fdopendir(fd);
+    DIR* dir = sys::fdopendir(fd);
     if (dir == nullptr) {
         const int err = errno;
         sys::close(fd);
         throw BatchError(system_message("cannot list directory " + path, err));
     }
     std::vector<std::string> names;
-    errno = 0;
-    while (const dirent* entry = readdir(dir)) {
+    while (const dirent* entry = sys::readdir(dir)) {
         if (!hidden_name(entry->d_name)) names.emplace_back(entry->d_name);
-        errno = 0;
     }
     const int err = errno;
     if (err != 0) {
-        closedir(dir);
+        sys::closedir(dir);
         throw BatchError(system_message("cannot list directory " + path, err));
     }
     std::sort(names.begin(), names.end());
     for (const std::string& name : names) {
         if (recursive) {
             struct stat st {};
-            if (fstatat(fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode)) {
+            if (sys::fstatat(fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode)) {
                 add_directory(list, joined(path, name), recursive, skipped);
                 continue;
             }
@@ -56,7 +55,7 @@ void add_directory(std::vector<std::string>& list, const std::string& path, bool
         else if (skipped != nullptr)
             skipped->add(why, joined(path, name));
     }
-    closedir(dir);
+    sys::closedir(dir);
 }
 
 }  // namespace
@@ -83,7 +82,7 @@ std::vector<std::string> Skipped::lines() const {
 void add_path(std::vector<std::string>& list, const std::string& path, bool recursive, Skipped* skipped) {
     struct stat st {};
     // stat follows links, opens nothing: a FIFO given here must not block.
-    if (stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
+    if (sys::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
         add_directory(list, path, recursive, skipped);
     else
         list.push_back(path);

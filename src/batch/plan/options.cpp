@@ -8,6 +8,7 @@
 #include "batch/output/csv.hpp"
 #include "result/status.hpp"
 #include "result/warning.hpp"
+#include "sys/process.hpp"
 
 #ifndef ANGLEROT_VERSION
 #error "ANGLEROT_VERSION comes from the project version in CMake"
@@ -94,7 +95,7 @@ std::string description() {
 unsigned available_cores() {
     cpu_set_t set;
     CPU_ZERO(&set);
-    if (sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0)
+    if (sys::sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0)
         return static_cast<unsigned>(CPU_COUNT(&set));
     return 1;
 }

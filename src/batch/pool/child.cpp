@@ -12,6 +12,8 @@
 #include "result/status.hpp"
 #include "sys/calls.hpp"
 #include "sys/exit.hpp"
+#include "sys/folders.hpp"
+#include "sys/process.hpp"
 
 extern char** environ;
 
@@ -40,10 +42,10 @@ void close_all(Pipe& p) {
 [[noreturn]] void exec_program(const ChildContext& context, int report, char* const argv[]) {
     // Whatever the batch itself inherited without close-on-exec stays out of
     // the program; the report pipe lives until the exec.
-    close_range(3, ~0U, CLOSE_RANGE_CLOEXEC);
-    sigaction(SIGPIPE, &context.signals.pipe_action, nullptr);
-    sigaction(SIGXFSZ, &context.signals.file_size_action, nullptr);
-    sigprocmask(SIG_SETMASK, &context.signals.mask, nullptr);
+    sys::close_range(3, ~0U, CLOSE_RANGE_CLOEXEC);
+    sys::sigaction(SIGPIPE, &context.signals.pipe_action, nullptr);
+    sys::sigaction(SIGXFSZ, &context.signals.file_size_action, nullptr);
+    sys::sigprocmask(SIG_SETMASK, &context.signals.mask, nullptr);
     sys::execve(argv[0], argv, environ);
     const int failure = errno;
     // Every other descriptor is close-on-exec; report the error to the batch.
@@ -61,10 +63,10 @@ void close_all(Pipe& p) {
 [[noreturn]] void become_worker(const ChildContext& context, const char* directory, pid_t parent, int out, int err,
                                 int report, char* const argv[]) {
     int failure = 0;
-    if (prctl(PR_SET_PDEATHSIG, SIGKILL) != 0) failure = errno;
-    if (getppid() != parent) sys::leave(result::status_not_started);  // the batch died before the request took hold
+    if (sys::prctl(PR_SET_PDEATHSIG, SIGKILL) != 0) failure = errno;
+    if (sys::getppid() != parent) sys::leave(result::status_not_started);  // the batch died before the request took hold
     if (failure == 0 && (sys::dup2(context.null_fd, 0) < 0 || sys::dup2(out, 1) < 0 || sys::dup2(err, 2) < 0)) failure = errno;
-    if (failure == 0 && chdir(directory) != 0) failure = errno;
+    if (failure == 0 && sys::chdir(directory) != 0) failure = errno;
     if (failure != 0) report_failure(report, failure);
     measure_decoded_frame(context.signals, context.pictures);
     exec_program(context, report, argv);
@@ -86,7 +88,7 @@ Child start_child(const ChildContext& context, const std::string& directory) {
     }
     std::string program = context.program;
     char* argv[] = {program.data(), nullptr};
-    const pid_t parent = getpid();
+    const pid_t parent = sys::getpid();
     const pid_t pid = sys::fork();
     if (pid == 0) become_worker(context, directory.c_str(), parent, out.write, err.write, report.write, argv);
     const int fork_error = errno;
@@ -112,21 +114,21 @@ Child start_child(const ChildContext& context, const std::string& directory) {
         close_all(err);
         throw BatchError(system_message("cannot run " + context.program, failure));
     }
-    fcntl(out.read, F_SETFL, O_NONBLOCK);
-    fcntl(err.read, F_SETFL, O_NONBLOCK);
+    sys::fcntl(out.read, F_SETFL, O_NONBLOCK);
+    sys::fcntl(err.read, F_SETFL, O_NONBLOCK);
     return {pid, out.read, err.read};
 }
 
 pid_t start_assessor(const ChildContext& context, const std::string& directory) {
-    const pid_t parent = getpid();
+    const pid_t parent = sys::getpid();
     const pid_t pid = sys::fork();
     if (pid == 0) {
-        if (prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || getppid() != parent) sys::leave(result::status_not_started);
+        if (sys::prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || sys::getppid() != parent) sys::leave(result::status_not_started);
         if (sys::dup2(context.null_fd, 0) < 0 || sys::dup2(context.null_fd, 1) < 0 || sys::dup2(context.null_fd, 2) < 0 ||
-            chdir(directory.c_str()) != 0)
+            sys::chdir(directory.c_str()) != 0)
             sys::leave(result::status_not_started);
-        close_range(3, ~0U, 0);
-        sigprocmask(SIG_SETMASK, &context.signals.mask, nullptr);
+        sys::close_range(3, ~0U, 0);
+        sys::sigprocmask(SIG_SETMASK, &context.signals.mask, nullptr);
         assess_measured_frame(context.pictures);
     }
     if (pid < 0) throw BatchError(system_message("cannot start a worker", errno));
@@ -134,7 +136,7 @@ pid_t start_assessor(const ChildContext& context, const std::string& directory) 
 }
 
 void kill_and_reap(pid_t pid) noexcept {
-    kill(pid, SIGKILL);
+    sys::kill(pid, SIGKILL);
     int status = 0;
     sys::waitpid(pid, &status, 0);
 }

@@ -15,6 +15,7 @@
 #include "result/status.hpp"
 #include "sys/calls.hpp"
 #include "sys/exit.hpp"
+#include "sys/process.hpp"
 
 namespace anglerot::batch {
 namespace {
@@ -37,12 +38,13 @@ void make_pipe(Pipe& p) {
 
 // Between fork and the loop: the batch runs one thread, so nothing is held.
 [[noreturn]] void become_pool_worker(const ChildContext& context, pid_t parent, int control) {
-    if (prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || getppid() != parent) sys::leave(result::status_not_started);
+    if (sys::prctl(PR_SET_PDEATHSIG, SIGKILL) != 0) refuse_first_frame(control, "tie its end to the batch's", errno);
+    if (sys::getppid() != parent) sys::leave(result::status_not_started);
     if (sys::dup2(context.null_fd, 0) < 0 || sys::dup2(context.null_fd, 1) < 0 || sys::dup2(context.null_fd, 2) < 0)
         refuse_first_frame(control, "set up its standard streams", errno);
     if (sys::dup2(control, worker_control_fd) < 0) refuse_first_frame(control, "take its socket", errno);
     // The batch's own descriptors (other workers' sockets, frames' pipes) go.
-    close_range(worker_control_fd + 1, ~0U, 0);
+    sys::close_range(worker_control_fd + 1, ~0U, 0);
     serve_frames(context);
 }
 
@@ -58,7 +60,7 @@ Pool::~Pool() {
         } else {
             // An idle worker waits for its next frame: with its socket shut
             // it leaves as a process should, not killed in its memory.
-            shutdown(worker.control, SHUT_RDWR);
+            sys::shutdown(worker.control, SHUT_RDWR);
             int status = 0;
             sys::waitpid(worker.pid, &status, 0);
         }
@@ -68,13 +70,13 @@ Pool::~Pool() {
 
 void Pool::start(PoolWorker& worker) {
     int ends[2];
-    if (socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, ends) != 0)
+    if (sys::socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, ends) != 0)
         throw BatchError(system_message("cannot make a socket", errno));
     // Room for the longest result in one message; a smaller default only
     // refuses the longest traces, so a refusal here is no failure.
     const int room = 2 * static_cast<int>(longest_message_text);
-    setsockopt(ends[1], SOL_SOCKET, SO_SNDBUF, &room, sizeof room);
-    const pid_t parent = getpid();
+    sys::setsockopt(ends[1], SOL_SOCKET, SO_SNDBUF, &room, sizeof room);
+    const pid_t parent = sys::getpid();
     const pid_t pid = sys::fork();
     if (pid == 0) become_pool_worker(context_, parent, ends[1]);
     const int fork_error = errno;
@@ -83,7 +85,7 @@ void Pool::start(PoolWorker& worker) {
         sys::close(ends[0]);
         throw BatchError(system_message("cannot start a worker", fork_error));
     }
-    fcntl(ends[0], F_SETFL, O_NONBLOCK);
+    sys::fcntl(ends[0], F_SETFL, O_NONBLOCK);
     worker = PoolWorker{};
     worker.pid = pid;
     worker.control = ends[0];
@@ -110,8 +112,8 @@ bool Pool::hand_over(PoolWorker& worker, const std::string& directory, Child& ch
     std::memcpy(CMSG_DATA(fds), pair, sizeof pair);
     const ssize_t n = sys::sendmsg(worker.control, &header, MSG_NOSIGNAL);
     if (n != static_cast<ssize_t>(bytes.size())) return false;
-    fcntl(out.read, F_SETFL, O_NONBLOCK);
-    fcntl(err.read, F_SETFL, O_NONBLOCK);
+    sys::fcntl(out.read, F_SETFL, O_NONBLOCK);
+    sys::fcntl(err.read, F_SETFL, O_NONBLOCK);
     child = {worker.pid, std::exchange(out.read, -1), std::exchange(err.read, -1)};
     worker.busy = true;
     return true;

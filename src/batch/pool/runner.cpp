@@ -19,10 +19,26 @@
 #include "batch/pool/scratch.hpp"
 #include "batch/pool/signals.hpp"
 #include "batch/wire/worker_result.hpp"
+#include "frame/statements.hpp"
 #include "report/angle_records.hpp"
 #include "sys/calls.hpp"
+#include "sys/process.hpp"
 
 namespace anglerot::batch {
+namespace {
+
+// Whether the program's diagnostic is about rota.in in the frame's scratch
+// folder (unit 27), its standard output (unit 6), which is the batch's pipe,
+// or the writing out of both at its normal stop: with the program
+// measuring, these are the batch's files, not the frame's.
+bool about_the_batchs_files(const std::string& diagnostic) {
+    const std::string_view locus = std::string_view(diagnostic).substr(0, diagnostic.find(" | "));
+    const frame::Statement& stop = frame::statement::normal_stop;
+    return locus == "At line " + std::to_string(stop.number) + " of file " + stop.source ||
+           (locus.starts_with("At line ") && (locus.ends_with("(Unit 27 \"rota.in\")") || locus.ends_with("(Unit 6)")));
+}
+
+}  // namespace
 
 struct Runner::Job {
     std::size_t index = 0;
@@ -81,7 +97,7 @@ void Runner::start(std::size_t index, const std::string& target) {
 
 void Runner::stop_all() {
     for (auto& job : running_)
-        if (!job->ended) kill(job->child.pid, SIGKILL);
+        if (!job->ended) sys::kill(job->child.pid, SIGKILL);
 }
 
 void Runner::reap() {
@@ -89,6 +105,8 @@ void Runner::reap() {
         if (job->ended) continue;
         int status = 0;
         const pid_t got = sys::waitpid(job->child.pid, &status, WNOHANG);
+        // Its end would never be known: nothing else wakes the batch for it.
+        if (got < 0) throw BatchError(system_message("cannot learn how a worker ended", errno));
         if (got != job->child.pid) continue;
         if (job->worker) {
             // What it said before it died counts: the identity of what it
@@ -108,7 +126,7 @@ void Runner::reap() {
 void Runner::hear_worker(Job& job) {
     FrameNews news = pool_->read(*job.worker);
     if (news.identity) job.measured = {news.identity->size, news.identity->mtime, news.identity->content_hash};
-    if (news.broken) kill(job.child.pid, SIGKILL);  // its death gives the row
+    if (news.broken) sys::kill(job.child.pid, SIGKILL);  // its death gives the row
     if (!news.result) return;
     job.said = std::move(news.result);
     job.worker = nullptr;
@@ -157,6 +175,8 @@ FrameResult Runner::row_of(Job& job) {
     row.diagnostic = job.diagnostic.joined();
     if (pool_ && !job.said && row.status == result::RowStatus::exited(status_message_refused))
         throw BatchError("a worker could not hand over the result of " + row.file + ": " + row.diagnostic);
+    if (!pool_ && row.status.status == result::Status::runtime_error && about_the_batchs_files(row.diagnostic))
+        throw BatchError("the program could not hand over the result of " + row.file + ": " + row.diagnostic);
     if (job.said) {
         // The pool's worker measured it: the row is what it said.
         row.angle = job.said->row.angle;

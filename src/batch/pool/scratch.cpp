@@ -15,6 +15,8 @@
 
 #include "batch/batch_error.hpp"
 #include "sys/calls.hpp"
+#include "sys/folders.hpp"
+#include "sys/process.hpp"
 
 namespace anglerot::batch {
 
@@ -30,14 +32,15 @@ int remove_tree(int dir_fd, const char* name) {
     if (errno != EISDIR && errno != EPERM) return errno;
     const int fd = sys::openat(dir_fd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) return errno;
-    DIR* dir = fdopendir(fd);
+    DIR* dir = sys::fdopendir(fd);
     if (dir == nullptr) {
         const int err = errno;
         sys::close(fd);
         return err;
     }
     std::vector<std::string> names;
-    while (const dirent* entry = readdir(dir)) {
+    // A name missed here leaves the folder not empty, which its removal says.
+    while (const dirent* entry = sys::readdir(dir)) {
         const std::string n = entry->d_name;
         if (n != "." && n != "..") names.push_back(n);
     }
@@ -46,7 +49,7 @@ int remove_tree(int dir_fd, const char* name) {
         const int err = remove_tree(fd, n.c_str());
         if (err != 0 && result == 0) result = err;
     }
-    closedir(dir);
+    sys::closedir(dir);
     if (sys::unlinkat(dir_fd, name, AT_REMOVEDIR) != 0 && errno != ENOENT && result == 0) result = errno;
     return result;
 }
@@ -54,14 +57,15 @@ int remove_tree(int dir_fd, const char* name) {
 int remove_abandoned(const std::string& root) {
     const int root_fd = sys::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (root_fd < 0) return 0;
-    DIR* dir = fdopendir(root_fd);
+    DIR* dir = sys::fdopendir(root_fd);
     if (dir == nullptr) {
         sys::close(root_fd);
         return 0;
     }
     const std::string_view prefix = scratch_prefix;
     std::vector<std::string> candidates;
-    while (const dirent* entry = readdir(dir)) {
+    // What a listing cut short misses is left for the next batch.
+    while (const dirent* entry = sys::readdir(dir)) {
         const std::string_view n = entry->d_name;
         if (n.starts_with(prefix)) candidates.emplace_back(n);
     }
@@ -72,31 +76,31 @@ int remove_abandoned(const std::string& root) {
         const long pid = std::strtol(name.c_str() + prefix.size(), &end, 10);
         if (pid <= 0 || *end != '.') continue;
         struct stat st {};
-        if (fstatat(root_fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISDIR(st.st_mode) ||
-            st.st_uid != geteuid())
+        if (sys::fstatat(root_fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISDIR(st.st_mode) ||
+            st.st_uid != sys::geteuid())
             continue;
         const int fd = sys::openat(root_fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
         if (fd < 0) continue;
         // The lock goes with its owner; the pid check covers the moment
         // between a new batch's mkdir and its lock.
-        const bool abandoned = flock(fd, LOCK_EX | LOCK_NB) == 0 &&
-                               kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH;
+        const bool abandoned = sys::flock(fd, LOCK_EX | LOCK_NB) == 0 &&
+                               sys::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH;
         if (abandoned && remove_tree(root_fd, name.c_str()) == 0) ++removed;
         sys::close(fd);
     }
-    closedir(dir);
+    sys::closedir(dir);
     return removed;
 }
 
 ScratchArea::ScratchArea(const std::string& root) {
     std::string pattern = root;
     if (pattern.empty() || pattern.back() != '/') pattern.push_back('/');
-    pattern += scratch_prefix + std::to_string(getpid()) + ".XXXXXX";
+    pattern += scratch_prefix + std::to_string(sys::getpid()) + ".XXXXXX";
     if (sys::mkdtemp(pattern.data()) == nullptr)
         throw BatchError(system_message("cannot make a scratch directory in " + root, errno));
     path_ = pattern;
     fd_ = sys::open(path_.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd_ < 0 || flock(fd_, LOCK_EX) != 0) {
+    if (fd_ < 0 || sys::flock(fd_, LOCK_EX) != 0) {
         const int err = errno;
         if (fd_ >= 0) sys::close(fd_);
         sys::rmdir(path_.c_str());
@@ -199,7 +203,7 @@ std::string ScratchArea::read_assessment(const std::string& name) const {
 }
 
 bool ScratchArea::has_assessment(const std::string& name) const {
-    return faccessat(fd_, (name + "/" + assessment_file_name).c_str(), F_OK, AT_SYMLINK_NOFOLLOW) == 0;
+    return sys::faccessat(fd_, (name + "/" + assessment_file_name).c_str(), F_OK, AT_SYMLINK_NOFOLLOW) == 0;
 }
 
 std::string ScratchArea::keep_pictures(const std::string& name) {

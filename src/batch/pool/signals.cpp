@@ -7,26 +7,27 @@
 
 #include "batch/batch_error.hpp"
 #include "sys/calls.hpp"
+#include "sys/process.hpp"
 
 namespace anglerot::batch {
 namespace {
 
 bool inherited_ignored(int sig) {
     struct sigaction current {};
-    sigaction(sig, nullptr, &current);
+    sys::sigaction(sig, nullptr, &current);
     return current.sa_handler == SIG_IGN;
 }
 
 }  // namespace
 
 SignalWatch::SignalWatch() {
-    sigaction(SIGPIPE, nullptr, &inherited_.pipe_action);
-    sigaction(SIGXFSZ, nullptr, &inherited_.file_size_action);
+    sys::sigaction(SIGPIPE, nullptr, &inherited_.pipe_action);
+    sys::sigaction(SIGXFSZ, nullptr, &inherited_.file_size_action);
     struct sigaction ignore {};
     ignore.sa_handler = SIG_IGN;
     sigemptyset(&ignore.sa_mask);
-    sigaction(SIGPIPE, &ignore, nullptr);
-    sigaction(SIGXFSZ, &ignore, nullptr);
+    sys::sigaction(SIGPIPE, &ignore, nullptr);
+    sys::sigaction(SIGXFSZ, &ignore, nullptr);
 
     sigset_t watched;
     sigemptyset(&watched);
@@ -34,12 +35,12 @@ SignalWatch::SignalWatch() {
     sigaddset(&watched, SIGTERM);
     if (!inherited_ignored(SIGINT)) sigaddset(&watched, SIGINT);
     if (!inherited_ignored(SIGHUP)) sigaddset(&watched, SIGHUP);
-    if (sigprocmask(SIG_BLOCK, &watched, &inherited_.mask) != 0)
+    if (sys::sigprocmask(SIG_BLOCK, &watched, &inherited_.mask) != 0)
         throw BatchError(system_message("cannot block signals", errno));
-    fd_ = signalfd(-1, &watched, SFD_CLOEXEC | SFD_NONBLOCK);
+    fd_ = sys::signalfd(-1, &watched, SFD_CLOEXEC | SFD_NONBLOCK);
     if (fd_ < 0) {
         const int err = errno;
-        sigprocmask(SIG_SETMASK, &inherited_.mask, nullptr);
+        sys::sigprocmask(SIG_SETMASK, &inherited_.mask, nullptr);
         throw BatchError(system_message("cannot watch signals", err));
     }
 }

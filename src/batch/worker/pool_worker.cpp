@@ -16,6 +16,7 @@
 #include "frame/failure.hpp"
 #include "result/status.hpp"
 #include "sys/calls.hpp"
+#include "sys/folders.hpp"
 #include "sys/exit.hpp"
 
 namespace anglerot::batch {
@@ -27,8 +28,10 @@ struct Request {
     int err = -1;
 };
 
+[[noreturn]] void not_started(const Request& request, const char* step, int error);
+
 // The next request on `socket`, or false once the batch has closed it.
-bool receive(int socket, Request& request) {
+bool receive(int socket, Request& request, bool again = false) {
     char buffer[longest_message_text + 16];
     alignas(cmsghdr) char control[CMSG_SPACE(2 * sizeof(int))];
     iovec io{buffer, sizeof buffer};
@@ -39,6 +42,14 @@ bool receive(int socket, Request& request) {
     header.msg_controllen = sizeof control;
     const ssize_t n = sys::recvmsg(socket, &header, MSG_CMSG_CLOEXEC);
     if (n == 0) return false;
+    if (n < 0 && !again) {
+        // A refused receive takes nothing: taken once more, the request's
+        // row says why its worker could not take it up.
+        const int error = errno;
+        Request refused;
+        if (receive(socket, refused, true)) not_started(refused, "receive its frame", error);
+        sys::leave(result::status_not_started);
+    }
     // Anything else is no request of this batch's: not a row to fake.
     const cmsghdr* fds = n > 0 ? CMSG_FIRSTHDR(&header) : nullptr;
     if (fds == nullptr || fds->cmsg_type != SCM_RIGHTS || fds->cmsg_len != CMSG_LEN(2 * sizeof(int))) sys::leave(result::status_not_started);
@@ -61,7 +72,7 @@ void tell(MessageKind kind, const WorkerResult& said) {
     const std::string line = std::string("cannot hand the frame's result to the batch: ") +
                              (n < 0 ? std::strerror(errno) : "cut short") + "\n";
     int error = 0;
-    frame::write_all(2, line.data(), line.size(), error);
+    sys::write_all(2, line.data(), line.size(), error);
     sys::leave(status_message_refused);
 }
 
@@ -73,7 +84,7 @@ OwedIdentity owed_identity;
 [[noreturn]] void not_started(const Request& request, const char* step, int error) {
     const std::string line = std::string("the worker could not ") + step + ": " + std::strerror(error) + "\n";
     int refused = 0;
-    frame::write_all(request.err, line.data(), line.size(), refused);
+    sys::write_all(request.err, line.data(), line.size(), refused);
     sys::leave(result::status_not_started);
 }
 
@@ -91,7 +102,7 @@ bool end_output(int fd) {
 void measure(const Request& request, KeptMemory& kept, bool pictures) {
     if (sys::dup2(request.out, 1) < 0 || sys::dup2(request.err, 2) < 0)
         not_started(request, "give the frame its output", errno);
-    if (chdir(request.directory.c_str()) != 0) not_started(request, "enter the frame's folder", errno);
+    if (sys::chdir(request.directory.c_str()) != 0) not_started(request, "enter the frame's folder", errno);
     sys::close(request.out);
     sys::close(request.err);
     WorkerResult said;
@@ -129,7 +140,10 @@ void serve_frames(const ChildContext& context) {
         measure(request, kept, context.pictures);
         frame::reset_for_next_run();
         // The frame's output ends here: the batch sees both pipes close.
-        if (!end_output(1) || !end_output(2) || chdir("/") != 0) sys::leave(result::status_not_started);
+        if (!end_output(1) || !end_output(2)) sys::leave(result::status_not_started);
+        // Out of the frame's folder, which goes; a worker left in it still
+        // measures the next frame, so a refusal changes nothing.
+        sys::chdir("/");
     }
     sys::leave(0);
 }

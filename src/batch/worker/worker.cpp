@@ -33,6 +33,7 @@
 #include "trust/assess.hpp"
 #include "sys/calls.hpp"
 #include "sys/exit.hpp"
+#include "sys/process.hpp"
 #include "text/real_format.hpp"
 
 namespace anglerot::batch {
@@ -41,19 +42,26 @@ namespace {
 using namespace anglerot;
 
 
-[[noreturn]] void refuse(formats::Format format, std::string_view why) {
-    const std::string line = formats::refusal_line(format, why);
+[[noreturn]] void refuse_frame(const std::string& line) {
     ssize_t ignored = sys::write(2, line.data(), line.size());
     (void)ignored;
     sys::leave(result::status_refused_frame);
 }
 
+[[noreturn]] void refuse(formats::Format format, std::string_view why) {
+    refuse_frame(formats::refusal_line(format, why));
+}
+
+// Whole or not at all: a file cut short would be read back as a shorter
+// result, one without the warnings it lost.
 bool write_new_file(const char* name, const std::string& text) {
     const int fd = sys::open(name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0) return false;
     int error = 0;
-    const bool whole = frame::write_all(fd, text.data(), text.size(), error) == text.size();
-    return sys::close(fd) == 0 && whole;
+    const bool whole = sys::write_all(fd, text.data(), text.size(), error) == text.size();
+    if (sys::close(fd) == 0 && whole) return true;
+    sys::unlink(name);
+    return false;
 }
 
 // The angle, trials and column as the program's records and rota.in give
@@ -98,6 +106,8 @@ void leave_result(const WorkerResult& said) noexcept {
 // `fd` stays open for any such file, -1 otherwise.
 formats::Format detect_frame(int& fd) {
     const formats::OpenedFrame opened = formats::open_frame(image_file_name);
+    if (opened.error != 0)
+        refuse_frame(formats::unread_head_line(opened.error));
     fd = opened.fd;
     return opened.format;
 }
@@ -164,7 +174,7 @@ void measure_decoded(formats::Format format, int fd, KeptMemory& kept, bool pict
         bytes = {reinterpret_cast<const unsigned char*>(whole->data()), whole->size()};
     } else {
         struct stat st {};
-        if (fstat(fd, &st) != 0) refuse(format, std::strerror(errno));
+        if (sys::fstat(fd, &st) != 0) refuse(format, std::strerror(errno));
         mapping.size = static_cast<std::size_t>(st.st_size);
         // All pages at once: one fault per page costs more than the decoding.
         mapping.bytes = sys::mmap(nullptr, mapping.size, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
@@ -201,9 +211,9 @@ void KeptMemory::loaded(std::int32_t width, std::int32_t height) {
 }
 
 void take_program_signals(const InheritedSignals& signals) {
-    sigaction(SIGPIPE, &signals.pipe_action, nullptr);
-    sigaction(SIGXFSZ, &signals.file_size_action, nullptr);
-    sigprocmask(SIG_SETMASK, &signals.mask, nullptr);
+    sys::sigaction(SIGPIPE, &signals.pipe_action, nullptr);
+    sys::sigaction(SIGXFSZ, &signals.file_size_action, nullptr);
+    sys::sigprocmask(SIG_SETMASK, &signals.mask, nullptr);
 }
 
 void measure_frame(KeptMemory& kept, bool pictures, const FingerprintSink& tell, WorkerResult& said,
@@ -264,8 +274,8 @@ void measure_decoded_frame(const InheritedSignals& signals, bool pictures) {
         return;
     }
     take_program_signals(signals);
-    close_range(3, static_cast<unsigned>(fd) - 1, 0);
-    close_range(static_cast<unsigned>(fd) + 1, ~0U, 0);
+    sys::close_range(3, static_cast<unsigned>(fd) - 1, 0);
+    sys::close_range(static_cast<unsigned>(fd) + 1, ~0U, 0);
     KeptMemory kept;
     WorkerResult said;
     // The batch fingerprinted the copy it made: nothing to tell it here.
