@@ -223,7 +223,7 @@ int watch(Session s) {
     remove_abandoned(root);
     ScratchArea scratch(root);
     s.progress.emplace(2, 0);
-    return watch_folder({s.options, s.context, s.output, s.signals, scratch, *s.progress, s.cwd, say});
+    return watch_folder({{s.options, s.context, s.output, s.signals, scratch, *s.progress}, s.cwd, say});
 }
 
 int run_batch(const Options& options, bool stdout_closed, std::optional<Progress>& progress) {

@@ -3,31 +3,20 @@
 #include <cstring>
 
 #include "analysis/strip_turn.hpp"
+#include "report/bytes.hpp"
 #include "run/search.hpp"
 
 namespace anglerot::report {
 
 namespace {
 
+using bytes::put;
+using bytes::take;
+
 // Strip pictures are cut to about this many rows, so that a tall strip still
 // fits the page; the columns are widened on the page instead.
 constexpr int strip_picture_rows = 240;
 constexpr std::string_view magic = "anglerot pictures 1\n";
-
-template <typename T>
-void put(std::string& out, T value) {
-    char bytes[sizeof value];
-    std::memcpy(bytes, &value, sizeof value);
-    out.append(bytes, sizeof value);
-}
-
-template <typename T>
-bool take(std::string_view& in, T& value) {
-    if (in.size() < sizeof value) return false;
-    std::memcpy(&value, in.data(), sizeof value);
-    in.remove_prefix(sizeof value);
-    return true;
-}
 
 void put_reduced(std::string& out, const Reduced& r) {
     put(out, r.picture.width);

@@ -7,6 +7,7 @@
 #include <type_traits>
 #include <utility>
 
+#include "report/bytes.hpp"
 #include "report/report.hpp"
 #include "sys/calls.hpp"
 
@@ -14,22 +15,12 @@ namespace anglerot::report {
 
 namespace {
 
+using bytes::put;
+using bytes::take;
+
 // Read back by the process that wrote it: the values' own bytes will do.
 static_assert(std::is_trivially_copyable_v<run::SearchOutcome>);
 static_assert(std::is_trivially_copyable_v<run::TracedTurn>);
-
-template <typename T>
-void put(std::string& out, const T& value) {
-    out.append(reinterpret_cast<const char*>(&value), sizeof value);
-}
-
-template <typename T>
-bool take(std::string_view& in, T& value) {
-    if (in.size() < sizeof value) return false;
-    std::memcpy(&value, in.data(), sizeof value);
-    in.remove_prefix(sizeof value);
-    return true;
-}
 
 std::string bytes_of(const ImageRow& row) {
     std::string out;

@@ -122,8 +122,7 @@ void Watch::measure(std::vector<std::string> pending) {
     if (plan.images.empty()) return;
     std::vector<anglerot::report::ImageRow> rows;
     // Rows come back through the report's form in any case: they tell the status.
-    measure_planned({s_.options, s_.context, s_.output, s_.signals, s_.scratch, s_.progress}, plan, &rows,
-                    searches_ ? &*searches_ : nullptr);
+    measure_planned(s_, plan, &rows, searches_ ? &*searches_ : nullptr);
     for (std::size_t i = 0; i < plan.images.size(); ++i) {
         if (rows[i].file.empty()) continue;  // stopped before its end
         failed_[plan.canonical[i]] = !rows[i].status.measured();

@@ -7,22 +7,12 @@
 #include <functional>
 #include <string>
 
+#include "batch/driver/round.hpp"
+
 namespace anglerot::batch {
 
-class CsvOutput;
-class Progress;
-class ScratchArea;
-class SignalWatch;
-struct ChildContext;
-struct Options;
-
-struct WatchSetup {
-    const Options& options;
-    const ChildContext& context;
-    CsvOutput& output;
-    SignalWatch& signals;
-    ScratchArea& scratch;
-    Progress& progress;
+// What every round shares, and what the watch itself needs.
+struct WatchSetup : BatchParts {
     std::string cwd;
     std::function<void(const std::string&)> say;
 };
