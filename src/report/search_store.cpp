@@ -33,8 +33,9 @@ std::string bytes_of(const ImageRow& row) {
     if (row.trace) {
         put(out, row.trace->outcome);
         put(out, static_cast<std::uint64_t>(row.trace->turns.size()));
-        out.append(reinterpret_cast<const char*>(row.trace->turns.data()),
-                   row.trace->turns.size() * sizeof(run::TracedTurn));
+        if (!row.trace->turns.empty())
+            out.append(reinterpret_cast<const char*>(row.trace->turns.data()),
+                       row.trace->turns.size() * sizeof(run::TracedTurn));
     }
     return out;
 }
@@ -56,7 +57,8 @@ bool from_bytes(std::string_view in, ImageRow& row) {
         run::SearchTrace& t = trace.emplace();
         if (!take(in, t.outcome) || !take(in, count) || count > in.size() / sizeof(run::TracedTurn)) return false;
         t.turns.resize(count);
-        std::memcpy(t.turns.data(), in.data(), count * sizeof(run::TracedTurn));
+        // No turns: no memory to copy into, not even a pointer.
+        if (count != 0) std::memcpy(t.turns.data(), in.data(), count * sizeof(run::TracedTurn));
         in.remove_prefix(count * sizeof(run::TracedTurn));
     }
     if (!in.empty()) return false;
