@@ -4,9 +4,9 @@ over a small source tree of three cases. A build may carry quirks, each one
 change a refactor could bring; the comparison must name every quirk's item and
 say nothing of builds that differ only where it normalises (version, scratch
 names)."""
-import importlib.util
 import pathlib
 import subprocess
+import sys
 import textwrap
 
 import pytest
@@ -14,9 +14,8 @@ import pytest
 HERE = pathlib.Path(__file__).resolve().parent
 SCRIPT = HERE / "compare_builds.py"
 
-spec = importlib.util.spec_from_file_location("compare_builds", SCRIPT)
-compare_builds = importlib.util.module_from_spec(spec)
-spec.loader.exec_module(compare_builds)
+sys.path.insert(0, str(HERE))
+import compare_builds  # noqa: E402
 
 PLAIN_MAP = "P2\n12 4\n255\n" + "\n".join(" ".join(str(10 * c) for c in range(12)) for _ in range(4)) + "\n"
 
