@@ -6,7 +6,7 @@
 //   read   - FRAME loaded through a window kept from round to round, as a
 //            pool worker loads it, without a hash;
 //   hashed - the same with each window hashed as it comes and the rest
-//            at the end (PieceFingerprint): the worker's load;
+//            at the end (HashingWitness): the worker's load;
 //   hash   - fingerprint_of(FRAME): the read and hash a resume does;
 //   copy   - copy_with_fingerprint(FRAME): the read-only copy, hashed, that
 //            the batch gives the program with --run-program;
@@ -33,6 +33,7 @@
 #include <vector>
 
 #include "batch/plan/fingerprint.hpp"
+#include "batch/worker/hashing_witness.hpp"
 #include "image/file_memory.hpp"
 #include "image/load_sequence.hpp"
 
@@ -92,7 +93,9 @@ anglerot::image::ImageSize load_through_window(const char* path, anglerot::image
                                                anglerot::image::FileMemory& window, bool hash) {
     constexpr std::size_t window_bytes = 1024 * 1024;
     const int fd = open(path, O_RDONLY | O_CLOEXEC);
-    anglerot::batch::PieceFingerprint identity;
+    anglerot::batch::HashingWitness identity(path, [](const anglerot::batch::Fingerprint& f) {
+        if (f.content_hash.empty()) std::exit(1);
+    });
     if (!identity.follow(fd)) std::exit(1);
     anglerot::image::WindowSource source{fd, identity.size(), &window, window_bytes, {}};
     if (hash)
@@ -103,7 +106,7 @@ anglerot::image::ImageSize load_through_window(const char* path, anglerot::image
     file.serve_windows_at_open(std::move(source));
     QuietSteps steps;
     const anglerot::image::ImageSize size = anglerot::image::load_sequence(path, file, raster, steps);
-    if (hash && identity.finish(window.bytes(), window_bytes).content_hash.empty()) std::exit(1);
+    if (hash) identity.read_ended({window.bytes(), window_bytes});
     close(fd);
     return size;
 }

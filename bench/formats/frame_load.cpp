@@ -1,7 +1,7 @@
 // Frames in several formats, each loaded into one raster as the batch's
-// worker loads it: the file read whole and hashed piece by piece
-// (read_with_fingerprint), then decoded, or a plain grey map parsed from
-// those bytes by the program's own loading sequence. Two ways: into fresh
+// worker's pipeline loads it: the file read whole and hashed piece by piece
+// (a HashingWitness), then decoded, or a plain grey map parsed from those
+// bytes by the program's own loading sequence. Two ways: into fresh
 // memory, as a worker's first frame, and into the memory kept from the frame
 // before, as a pool worker's later frames. Timed: the load alone, and with
 // kept memory the measurement as the library makes it (the load, then the
@@ -22,12 +22,8 @@
 #include <unistd.h>
 
 #include "analysis/fp_environment.hpp"
-#include "batch/plan/fingerprint.hpp"
-#include "formats/frame_read.hpp"
-#include "image/file_memory.hpp"
-#include "image/input_file.hpp"
-#include "image/load_sequence.hpp"
-#include "image/raster.hpp"
+#include "batch/worker/hashing_witness.hpp"
+#include "pipeline/silent_voice.hpp"
 #include "run/search_trace.hpp"
 
 namespace {
@@ -47,48 +43,15 @@ struct Loaded {
     std::string failure;
 };
 
-struct Failed {
-    std::string text;
-};
-
-struct QuietSteps {
-    struct Held {};
-    Held at(const frame::Statement&) { return {}; }
-    [[noreturn]] void fail(std::string_view text) { throw Failed{std::string(text)}; }
-    [[noreturn]] void out_of_memory() { fail("memory"); }
-    void announce() {}
-};
-
-// The worker's load: `spare` is the memory a pool worker keeps between frames
-// (empty for a first frame), and keeps it again afterwards.
-Loaded load(const std::string& path, image::Raster& raster, image::FileMemory& spare) {
-    unsigned char head[16] = {};
-    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return {0, 0, "cannot be opened"};
-    const ssize_t n = pread(fd, head, sizeof head, 0);
-    const formats::Format format =
-        formats::detect(std::span<const unsigned char>(head, n > 0 ? static_cast<std::size_t>(n) : 0));
-    std::optional<batch::ReadFrame> whole = batch::read_with_fingerprint(fd, spare);
-    close(fd);
-    if (!whole) return {0, 0, "not read whole"};
-    Loaded loaded;
-    if (format == formats::Format::other) {
-        image::InputFile file;
-        file.serve_at_open(whole->data(), whole->size());
-        QuietSteps steps;
-        try {
-            const image::ImageSize size = image::load_sequence(path.c_str(), file, raster, steps);
-            loaded = {size.width, size.height, {}};
-        } catch (const Failed& failed) {
-            loaded.failure = failed.text;
-        }
-    } else {
-        const formats::FrameRead read = formats::read_frame(
-            {reinterpret_cast<const unsigned char*>(whole->data()), whole->size()}, raster);
-        loaded = {read.width, read.height, read.refusal};
-    }
-    spare = whole->take_memory();
-    return loaded;
+// The worker's load by the pipeline: read whole and hashed piece by piece,
+// then decoded, or a plain grey map parsed from those bytes.
+Loaded load(const std::string& path, pipeline::Workspace& ws) {
+    batch::HashingWitness witness(path.c_str(), [](const batch::Fingerprint& f) {
+        if (f.content_hash.empty()) std::exit(1);
+    });
+    const pipeline::Measurement m =
+        pipeline::measure_silently(path.c_str(), {false, &witness, pipeline::FrameJob::Until::loaded}, ws);
+    return {m.size.width, m.size.height, m.loaded ? std::string() : m.failure};
 }
 
 double median(std::vector<double> v) {
@@ -125,12 +88,10 @@ int main(int argc, char** argv) {
         entries.push_back({arg.substr(0, eq), arg.substr(eq + 1), {}, {}, {}});
     }
     analysis::set_fp_environment();
-    // One raster for all, as a worker keeps it: its pages are the system's
+    // One workspace for all, as a worker keeps it: its pages are the system's
     // cost, not the format's.
-    using image::Raster;
-    Raster raster, strip(Raster::Layout::strip), rotated(Raster::Layout::strip);
-    if (!raster.reserved() || !strip.reserved() || !rotated.reserved()) return 1;
-    image::FileMemory kept;
+    pipeline::Workspace ws;
+    if (!ws.reserved()) return 1;
     using Clock = std::chrono::steady_clock;
     const auto ms = [](Clock::time_point a, Clock::time_point b) {
         return std::chrono::duration<double, std::milli>(b - a).count();
@@ -144,17 +105,18 @@ int main(int argc, char** argv) {
         // Each file's two loads in passes of their own: a file loaded just
         // before would be found in the processor's caches.
         for (Entry& e : entries) {
-            image::FileMemory none;
+            image::FileMemory kept = std::move(ws.file);
             const auto start = Clock::now();
-            check(e, load(e.path, raster, none));
+            check(e, load(e.path, ws));
             if (round >= 0) e.fresh.push_back(ms(start, Clock::now()));
-        }  // `none` given back, as a worker's first frame gives it back at its end
+            ws.file = std::move(kept);  // the fresh memory given back, as a worker's first frame gives it back
+        }
         for (Entry& e : entries) {
             const auto start = Clock::now();
-            const Loaded read = load(e.path, raster, kept);
+            const Loaded read = load(e.path, ws);
             const auto loaded = Clock::now();
             check(e, read);
-            const auto trace = run::trace_search(raster, read.width, read.height, strip, rotated);
+            const auto trace = run::trace_search(ws.source, read.width, read.height, ws.strip, ws.rotated);
             const auto searched = Clock::now();
             if (trace.outcome.degrees != trace.outcome.degrees) return 1;  // keeps the search
             if (round < 0) continue;

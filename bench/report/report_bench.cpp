@@ -86,9 +86,8 @@ void BM_ReportRecomputeOne(benchmark::State& state) {
     report::ImageRow row;
     row.file = image_file().path();
     const bool detailed = state.range(0) != 0;
-    analysis::StripTurn turn;
-    for (auto _ : state)
-        benchmark::DoNotOptimize(report::recompute_one(row, detailed, *r.source, *r.strip, *r.rotated, turn));
+    auto ws = std::make_unique<pipeline::Workspace>();
+    for (auto _ : state) benchmark::DoNotOptimize(report::recompute_one(row, detailed, *ws));
 }
 
 }  // namespace

@@ -9,7 +9,8 @@
 #include <new>
 #include <thread>
 
-#include "api/measure_raster.hpp"
+#include "api/public_measurement.hpp"
+#include "pipeline/silent_voice.hpp"
 
 namespace anglerot {
 
@@ -24,7 +25,7 @@ void measure_share(const std::vector<std::string>& paths, std::vector<Measuremen
     } catch (const std::bad_alloc&) {
     }
     for (std::size_t i = next++; i < paths.size(); i = next++)
-        results[i] = workspace ? measure_file(paths[i], *workspace) : api::out_of_memory();
+        results[i] = workspace ? measure_file(paths[i], *workspace) : api::to_public(pipeline::out_of_memory());
 }
 
 }  // namespace

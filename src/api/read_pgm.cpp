@@ -5,17 +5,16 @@
 #include <cstring>
 #include <new>
 
-#include "api/diagnostic.hpp"
 #include "api/fp_scope.hpp"
-#include "api/library_steps.hpp"
+#include "api/public_measurement.hpp"
 #include "image/input_file.hpp"
 #include "image/load_sequence.hpp"
 #include "image/raster.hpp"
+#include "pipeline/diagnostic.hpp"
+#include "pipeline/silent_voice.hpp"
 
 namespace anglerot {
 
-using api::LibrarySteps;
-using api::Stopped;
 
 ReadResult read_pgm(const std::string& path) {
     // The reader's conversions do not depend on it, but the program reads in it.
@@ -24,16 +23,16 @@ ReadResult read_pgm(const std::string& path) {
     image::Raster raster;
     if (!raster.reserved()) {
         result.status = Status::out_of_memory;
-        result.diagnostic = api::memory_diagnostic({});
+        result.diagnostic = pipeline::memory_diagnostic({});
         return result;
     }
     image::InputFile file;
-    LibrarySteps steps;
+    pipeline::SilentSteps steps;
     image::ImageSize size;
     try {
         size = image::load_sequence(path.c_str(), file, raster, steps);
-    } catch (const Stopped& stopped) {
-        result.status = stopped.status;
+    } catch (const pipeline::Stopped& stopped) {
+        result.status = api::public_status(stopped.status);
         result.diagnostic = stopped.diagnostic;
         return result;
     }
@@ -45,7 +44,7 @@ ReadResult read_pgm(const std::string& path) {
         result.image.pixels.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
     } catch (const std::bad_alloc&) {
         result.status = Status::out_of_memory;
-        result.diagnostic = api::memory_diagnostic({});
+        result.diagnostic = pipeline::memory_diagnostic({});
         return result;
     }
     result.image.width = width;

@@ -14,7 +14,7 @@
 #include <thread>
 
 #include "analysis/fp_environment.hpp"
-#include "formats/frame_file.hpp"
+#include "pipeline/silent_voice.hpp"
 #include "report/consistency.hpp"
 #include "report/pictures.hpp"
 #include "sys/calls.hpp"
@@ -23,8 +23,8 @@ namespace anglerot::report {
 
 namespace {
 
-void draw(Findings& f, image::Raster& source, image::Raster& strip, image::Raster& rotated, analysis::StripTurn& turn) {
-    f.pictures = draw_pictures(source, f.width, f.height, f.trace, strip, rotated, turn);
+void draw(Findings& f, pipeline::Workspace& ws) {
+    f.pictures = draw_pictures(ws.source, f.width, f.height, f.trace, ws.strip, ws.rotated, ws.picture_turn);
 }
 
 // The pictures the worker made, kept in a file of the batch's scratch area.
@@ -40,17 +40,6 @@ std::optional<Pictures> kept_pictures(const std::string& path) {
     return pictures_from_bytes(bytes);
 }
 
-// The program starts from a zeroed image: a null value in the file leaves its
-// pixel as it was, and a narrow image's strip reaches past its last column.
-// So every image leaves the source as it found it, all zeros. The search
-// overwrites every cell of the strip and of the turned strip it reads, so
-// those two keep their contents from image to image.
-struct ZeroAfterwards {
-    image::Raster& raster;
-    int rows = 0;
-    ~ZeroAfterwards() { raster.zero_rows(rows); }
-};
-
 // Never opens what is not a plain file now: a FIFO would wait for a writer.
 std::optional<std::string> not_a_file(const std::string& path) {
     struct stat st {};
@@ -59,8 +48,7 @@ std::optional<std::string> not_a_file(const std::string& path) {
     return std::nullopt;
 }
 
-Findings with_trace(const ImageRow& row, bool detailed, image::Raster& source, image::Raster& strip,
-                    image::Raster& rotated, analysis::StripTurn& turn) {
+Findings with_trace(const ImageRow& row, bool detailed, pipeline::Workspace& ws) {
     Findings f;
     f.searched = true;
     f.width = row.width;
@@ -70,50 +58,46 @@ Findings with_trace(const ImageRow& row, bool detailed, image::Raster& source, i
     if ((f.pictures = kept_pictures(row.pictures_file))) return f;
     // Read again for the pictures only; without them the section shows none.
     if (not_a_file(row.file)) return f;
-    ZeroAfterwards zero_afterwards{source};
-    const formats::AnyRead read = formats::read_image_file(row.file.c_str(), source);
-    zero_afterwards.rows = read.rows_written;
+    const pipeline::Measurement read =
+        pipeline::measure_silently(row.file.c_str(), {false, nullptr, pipeline::FrameJob::Until::loaded}, ws);
     // A frame changed since it was measured: its pictures would belong to another search.
-    if (read.ok() && read.width == f.width && read.height == f.height) draw(f, source, strip, rotated, turn);
+    if (read.loaded && read.size.width == f.width && read.size.height == f.height) draw(f, ws);
     return f;
 }
 
-Findings findings_of(const ImageRow& row, bool detailed, image::Raster& source, image::Raster& strip,
-                     image::Raster& rotated, analysis::StripTurn& turn) {
+Findings findings_of(const ImageRow& row, bool detailed, pipeline::Workspace& ws) {
     Findings f;
     if (!run_loaded_image(row.status)) {
         f.why_not = "its run stopped before the search";
         return f;
     }
     // Traced where it was measured: read again only for its pictures.
-    if (row.trace) return with_trace(row, detailed, source, strip, rotated, turn);
+    if (row.trace) return with_trace(row, detailed, ws);
     if (const auto why = not_a_file(row.file)) {
         f.why_not = *why;
         return f;
     }
-    ZeroAfterwards zero_afterwards{source};
-    const formats::AnyRead read = formats::read_image_file(row.file.c_str(), source);
-    zero_afterwards.rows = read.rows_written;
-    if (!read.ok()) {
-        f.why_not = read.failed_at != 0 ? "reading it again failed at statement " + std::to_string(read.failed_at) +
-                                              ": " + read.failure
-                                        : "reading it again failed: " + read.failure;
+    const pipeline::Measurement again =
+        pipeline::measure_silently(row.file.c_str(), {false, nullptr, pipeline::FrameJob::Until::searched}, ws);
+    if (!again.loaded) {
+        f.why_not = again.failed_at != 0 ? "reading it again failed at statement " + std::to_string(again.failed_at) +
+                                               ": " + again.failure
+                                         : "reading it again failed: " + again.failure;
         return f;
     }
-    f.width = read.width;
-    f.height = read.height;
-    f.trace = run::trace_search(source, f.width, f.height, strip, rotated);
+    f.width = again.size.width;
+    f.height = again.size.height;
+    f.trace = *again.trace;
     f.searched = true;
     f.searched_again = true;
-    if (detailed) draw(f, source, strip, rotated, turn);
+    if (detailed) draw(f, ws);
     return f;
 }
 
 }  // namespace
 
-Findings recompute_one(const ImageRow& row, bool detailed, image::Raster& source, image::Raster& strip,
-                       image::Raster& rotated, analysis::StripTurn& turn) {
-    Findings f = findings_of(row, detailed, source, strip, rotated, turn);
+Findings recompute_one(const ImageRow& row, bool detailed, pipeline::Workspace& ws) {
+    Findings f = findings_of(row, detailed, ws);
     // Here, in the threads that gather the findings, rather than one by one
     // as the page is written.
     if (f.pictures) make_uris(*f.pictures);
@@ -130,11 +114,9 @@ std::vector<Findings> recompute(const std::vector<ImageRow>& rows, const std::ve
     const auto work = [&](bool asks) {
         try {
             analysis::set_fp_environment();
-            auto source = std::make_unique<image::Raster>();
-            auto strip = std::make_unique<image::Raster>(image::Raster::Layout::strip);
-            auto rotated = std::make_unique<image::Raster>(image::Raster::Layout::strip);
-            if (!source->reserved() || !strip->reserved() || !rotated->reserved()) throw std::bad_alloc();
-            analysis::StripTurn turn;  // prepared once for every image of the same size
+            // Its pictures' turn is prepared once for every image of the same size.
+            auto ws = std::make_unique<pipeline::Workspace>();
+            if (!ws->reserved()) throw std::bad_alloc();
             for (std::size_t i = next++; i < rows.size(); i = next++) {
                 const ImageRow* row = &rows[i];
                 ImageRow whole;
@@ -143,7 +125,7 @@ std::vector<Findings> recompute(const std::vector<ImageRow>& rows, const std::ve
                     store->take(whole);
                     row = &whole;
                 }
-                Findings f = recompute_one(*row, detailed[i], *source, *strip, *rotated, turn);
+                Findings f = recompute_one(*row, detailed[i], *ws);
                 f.disagreements = differences(*row, f);
                 if (details_only && !detailed[i]) {
                     Findings kept;

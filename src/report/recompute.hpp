@@ -7,7 +7,7 @@
 #include <functional>
 #include <vector>
 
-#include "analysis/strip_turn.hpp"
+#include "pipeline/workspace.hpp"
 #include "report/findings.hpp"
 #include "report/image_row.hpp"
 #include "report/search_store.hpp"
@@ -21,7 +21,7 @@ class RecomputeStopped : public std::exception {
 };
 
 // One entry per row. Rows whose run stopped before its search are not read
-// again. `jobs` threads, each with three rasters of its own. The calling
+// again. `jobs` threads, each with a workspace of its own. The calling
 // thread asks `stop_requested` (when given) after each of its images. Throws
 // std::bad_alloc when the rasters cannot be had.
 // Rows whose search waits in `store` are given it back for their turn only;
@@ -31,9 +31,7 @@ std::vector<Findings> recompute(const std::vector<ImageRow>& rows, const std::ve
                                 const std::function<bool()>& stop_requested = {}, const SearchStore* store = nullptr,
                                 bool details_only = false);
 
-// One image, with rasters given (reused from image to image). `source` must
-// hold zeros, as a fresh raster does, and is left so.
-Findings recompute_one(const ImageRow& row, bool detailed, image::Raster& source, image::Raster& strip,
-                       image::Raster& rotated, analysis::StripTurn& turn);
+// One image, in a workspace reused from image to image.
+Findings recompute_one(const ImageRow& row, bool detailed, pipeline::Workspace& ws);
 
 }  // namespace anglerot::report

@@ -9,13 +9,19 @@
 
 namespace anglerot::result {
 
-// Which bytes were measured, and by what. All empty when the frame was not
-// a readable regular file.
+// Which bytes were read. All empty when the frame was not a readable
+// regular file, so that a missing file matches a missing file.
+struct Fingerprint {
+    std::string size;          // bytes, decimal
+    std::string mtime;         // UTC, ISO 8601 with nanoseconds
+    std::string content_hash;  // "xxh3:" and 16 hex digits
+    bool operator==(const Fingerprint&) const = default;
+};
+
+// Which frame was measured, which bytes it held, and by what.
 struct Identity {
     std::string canonical_path;  // links, "." and ".." resolved
-    std::string size;            // bytes, decimal
-    std::string mtime;           // UTC, ISO 8601 with nanoseconds
-    std::string content_hash;    // "xxh3:" and 16 hex digits
+    Fingerprint bytes;
     std::string version;         // "anglerot " and the version that measured it
     bool operator==(const Identity&) const = default;
 };

@@ -4,6 +4,7 @@
 
 #include "frame/connection.hpp"
 #include "frame/failure.hpp"
+#include "run/program_run.hpp"
 #include "text/record.hpp"
 #include "text/records.hpp"
 
@@ -11,12 +12,10 @@ namespace anglerot::run {
 
 namespace {
 
-constexpr const char* file_name = "rotain.pgm";
-
 // Each statement sets the locus; read and skip statements name the file.
 struct Locus {
     explicit Locus(const frame::Statement& statement) : op(statement) {
-        if (statement.on_input) frame::set_current_connection(frame::file_unit, file_name);
+        if (statement.on_input) frame::set_current_connection(frame::file_unit, input_file_name);
     }
     frame::Operation op;
 };
@@ -37,7 +36,7 @@ image::ImageSize load_input(image::Raster& source) {
 
 image::ImageSize load_input(image::Raster& source, image::InputFile& file, image::PassedPixels passed) {
     RunSteps steps;
-    return image::load_sequence(file_name, file, source, steps, passed);
+    return image::load_sequence(input_file_name, file, source, steps, passed);
 }
 
 }  // namespace anglerot::run

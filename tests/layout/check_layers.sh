@@ -5,7 +5,7 @@
 # Usage: check_layers.sh <source root>
 set -u
 cd "$1/src" || exit 1
-layers=(sys frame text image formats analysis run result trust api report batch)
+layers=(sys frame text image formats analysis run result trust pipeline api report batch)
 
 rank() {
   local i

@@ -47,6 +47,15 @@ constexpr Column part_column(std::string_view name) {
             }};
 }
 
+template <auto member>
+constexpr Column bytes_column(std::string_view name) {
+    return {name, [](const FrameResult& r) { return r.identity.bytes.*member; },
+            [](FrameResult& r, std::string_view t) {
+                r.identity.bytes.*member = std::string(t);
+                return true;
+            }};
+}
+
 std::string status_field(const FrameResult& r) { return result::status_text(r.status); }
 bool take_status(FrameResult& r, std::string_view t) {
     const auto status = result::parse_status(t);
@@ -72,9 +81,9 @@ constexpr std::array<Column, csv_columns> columns{{
     text_column<&FrameResult::column>("column"),
     text_column<&FrameResult::diagnostic>("diagnostic"),
     part_column<&FrameResult::identity, &Identity::canonical_path>("canonical_path"),
-    part_column<&FrameResult::identity, &Identity::size>("size"),
-    part_column<&FrameResult::identity, &Identity::mtime>("mtime"),
-    part_column<&FrameResult::identity, &Identity::content_hash>("content_hash"),
+    bytes_column<&result::Fingerprint::size>("size"),
+    bytes_column<&result::Fingerprint::mtime>("mtime"),
+    bytes_column<&result::Fingerprint::content_hash>("content_hash"),
     part_column<&FrameResult::identity, &Identity::version>("version"),
     part_column<&FrameResult::trust, &Trust::range_low>("range_low"),
     part_column<&FrameResult::trust, &Trust::range_high>("range_high"),

@@ -4,9 +4,6 @@
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <xxhash.h>
-// The same hash, by the widest vector unit the processor has.
-#include <xxh_x86dispatch.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -18,6 +15,7 @@
 #include <utility>
 
 #include "batch/batch_error.hpp"
+#include "batch/plan/file_hash.hpp"
 #include "image/file_memory.hpp"
 #include "sys/calls.hpp"
 #include "sys/folders.hpp"
@@ -26,38 +24,6 @@ namespace anglerot::batch {
 namespace {
 
 constexpr std::size_t chunk = 1 << 20;
-
-struct StateFree {
-    void operator()(XXH3_state_t* s) const { XXH3_freeState(s); }
-};
-
-class FileHash {
-  public:
-    FileHash() : state_(XXH3_createState()) {
-        if (!state_) throw std::bad_alloc();
-        XXH3_64bits_reset(state_.get());
-    }
-    void add(const char* bytes, std::size_t n) { XXH3_64bits_update(state_.get(), bytes, n); }
-    void reset() { XXH3_64bits_reset(state_.get()); }
-    std::string text() const {
-        char out[32];
-        std::snprintf(out, sizeof out, "xxh3:%016llx", static_cast<unsigned long long>(XXH3_64bits_digest(state_.get())));
-        return out;
-    }
-
-  private:
-    std::unique_ptr<XXH3_state_t, StateFree> state_;
-};
-
-std::string mtime_text(const struct stat& st) {
-    struct tm utc {};
-    const time_t seconds = st.st_mtim.tv_sec;
-    gmtime_r(&seconds, &utc);
-    char out[64];
-    std::snprintf(out, sizeof out, "%04d-%02d-%02dT%02d:%02d:%02d.%09ldZ", utc.tm_year + 1900, utc.tm_mon + 1,
-                  utc.tm_mday, utc.tm_hour, utc.tm_min, utc.tm_sec, static_cast<long>(st.st_mtim.tv_nsec));
-    return out;
-}
 
 // A regular file opened read-only, or -1. stat first: opening a FIFO would
 // take it from its writer.
@@ -119,84 +85,7 @@ bool read_through(int fd, off_t size, Take&& take) {
     }
 }
 
-// Pieces small enough to be hashed while the cache still holds them.
-constexpr std::size_t read_piece = 256 * 1024;
-
 }  // namespace
-
-std::optional<ReadFrame> read_with_fingerprint(int fd) {
-    image::FileMemory none;
-    return read_with_fingerprint(fd, none);
-}
-
-std::optional<ReadFrame> read_with_fingerprint(int fd, image::FileMemory& spare) {
-    struct stat st {};
-    if (sys::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) ||
-        static_cast<std::size_t>(st.st_size) > image::largest_whole_read)
-        return std::nullopt;
-    ReadFrame frame;
-    // One byte beyond the size seen, to see a file that grows.
-    const std::size_t wanted = static_cast<std::size_t>(st.st_size) + 1;
-    frame.memory_ = spare.length() >= wanted ? std::move(spare) : image::take_file_memory(wanted, image::Tail::huge_page_when_over_half);
-    char* const bytes = frame.memory_.bytes();
-    if (bytes == nullptr) return std::nullopt;
-    const auto refuse = [&] {
-        spare = frame.take_memory();
-        return std::nullopt;
-    };
-    FileHash hash;
-    for (;;) {
-        const std::size_t room = std::min(read_piece, wanted - frame.size_);
-        if (room == 0) return refuse();
-        const ssize_t n = sys::pread(fd, bytes + frame.size_, room, static_cast<off_t>(frame.size_));
-        if (n < 0) return refuse();
-        if (n == 0) break;
-        hash.add(bytes + frame.size_, static_cast<std::size_t>(n));
-        frame.size_ += static_cast<std::size_t>(n);
-    }
-    frame.fingerprint_ = {std::to_string(frame.size_), mtime_text(st), hash.text()};
-    return frame;
-}
-
-struct PieceFingerprint::Hash {
-    FileHash hash;
-};
-
-PieceFingerprint::PieceFingerprint() : hash_(std::make_unique<Hash>()) {}
-PieceFingerprint::~PieceFingerprint() = default;
-
-bool PieceFingerprint::follow(int fd) {
-    struct stat st {};
-    if (sys::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || static_cast<std::size_t>(st.st_size) > image::largest_whole_read)
-        return false;
-    fd_ = fd;
-    size_ = static_cast<std::size_t>(st.st_size);
-    mtime_ = mtime_text(st);
-    return true;
-}
-
-void PieceFingerprint::piece(std::size_t offset, const char* bytes, std::size_t n) {
-    if (offset == 0) {
-        hash_->hash.reset();
-        next_ = 0;
-        broken_ = false;
-    }
-    if (offset != next_) broken_ = true;
-    hash_->hash.add(bytes, n);
-    next_ = offset + n;
-}
-
-Fingerprint PieceFingerprint::finish(char* buffer, std::size_t room) {
-    while (!broken_ && next_ < size_) {
-        const ssize_t n = sys::pread(fd_, buffer, std::min(room, size_ - next_), static_cast<off_t>(next_));
-        if (n < 0) return {};
-        if (n == 0) break;  // shorter than it was: what is there is the file
-        hash_->hash.add(buffer, static_cast<std::size_t>(n));
-        next_ += static_cast<std::size_t>(n);
-    }
-    if (broken_) return {};
-    return {std::to_string(next_), mtime_, hash_->hash.text()};
-}
 
 std::string canonical_path(const std::string& path, const std::string& cwd) {
     char resolved[PATH_MAX];

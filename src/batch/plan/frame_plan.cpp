@@ -24,7 +24,7 @@ FramePlan plan_frames(const std::vector<std::string>& list, const std::vector<st
         if (const FrameResult* row = output.row_for(canonical[i])) {
             const bool failed = !row->status.measured();
             const bool again = (failed && retry_failed) || incomplete(*row);
-            if (!again && fingerprint_of(list[i]) == Fingerprint{row->identity.size, row->identity.mtime, row->identity.content_hash}) {
+            if (!again && fingerprint_of(list[i]) == row->identity.bytes) {
                 ++plan.already;
                 plan.failed_before = plan.failed_before || failed;
                 continue;

@@ -125,7 +125,7 @@ void Runner::reap() {
 
 void Runner::hear_worker(Job& job) {
     FrameNews news = pool_->read(*job.worker);
-    if (news.identity) job.measured = {news.identity->size, news.identity->mtime, news.identity->content_hash};
+    if (news.identity) job.measured = news.identity->bytes;
     if (news.broken) sys::kill(job.child.pid, SIGKILL);  // its death gives the row
     if (!news.result) return;
     job.said = std::move(news.result);
@@ -188,8 +188,8 @@ FrameResult Runner::row_of(Job& job) {
         row.trials = job.output.trials();
         row.column = job.output.column();
     }
-    row.identity = {canonical_ != nullptr ? (*canonical_)[job.index] : row.file, job.measured.size,
-                    job.measured.mtime, job.measured.content_hash, std::string("anglerot ") + ANGLEROT_VERSION};
+    row.identity = {canonical_ != nullptr ? (*canonical_)[job.index] : row.file, job.measured,
+                    std::string("anglerot ") + ANGLEROT_VERSION};
     row.reason = failure_reason(row.file, row.status, row.diagnostic);
     // Only a measured angle is assessed; with the program measuring, by a
     // worker of its own that left its result beside rota.in.

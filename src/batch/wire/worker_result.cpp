@@ -109,9 +109,9 @@ bool take_line(std::string_view key, std::string_view value, WorkerResult& r, bo
         row.column = value;
     } else if (key == "identity") {
         if (w.size() != 3 || w[0].empty() || w[1].empty() || !w[2].starts_with("xxh3:")) return false;
-        row.identity.size = w[0];
-        row.identity.mtime = w[1];
-        row.identity.content_hash = w[2];
+        row.identity.bytes.size = w[0];
+        row.identity.bytes.mtime = w[1];
+        row.identity.bytes.content_hash = w[2];
     } else if (key == "version") {
         row.identity.version = value;
     } else if (key == "range_low") {
@@ -157,8 +157,8 @@ std::string encode_worker_result(const WorkerResult& r) {
     if (!row.angle.empty()) put(out, "angle", row.angle);
     if (!row.trials.empty()) put(out, "trials", row.trials);
     if (!row.column.empty()) put(out, "column", row.column);
-    if (!row.identity.size.empty())
-        put(out, "identity", row.identity.size + " " + row.identity.mtime + " " + row.identity.content_hash);
+    if (!row.identity.bytes.size.empty())
+        put(out, "identity", row.identity.bytes.size + " " + row.identity.bytes.mtime + " " + row.identity.bytes.content_hash);
     if (!row.identity.version.empty()) put(out, "version", row.identity.version);
     if (r.trace) put_trace(out, r);
     if (r.assessed) {

@@ -99,7 +99,7 @@ bool end_output(int fd) {
 }
 
 // One frame, from the request to the program's normal stop and its result.
-void measure(const Request& request, KeptMemory& kept, bool pictures) {
+void measure(const Request& request, pipeline::Workspace& ws, bool pictures) {
     if (sys::dup2(request.out, 1) < 0 || sys::dup2(request.err, 2) < 0)
         not_started(request, "give the frame its output", errno);
     if (sys::chdir(request.directory.c_str()) != 0) not_started(request, "enter the frame's folder", errno);
@@ -107,11 +107,11 @@ void measure(const Request& request, KeptMemory& kept, bool pictures) {
     sys::close(request.err);
     WorkerResult said;
     measure_frame(
-        kept, pictures,
+        ws, pictures,
         [](const Fingerprint& fingerprint) {
             if (fingerprint.size.empty()) return;
             WorkerResult identity;
-            identity.row.identity = {{}, fingerprint.size, fingerprint.mtime, fingerprint.content_hash, {}};
+            identity.row.identity = {{}, fingerprint, {}};
             tell(MessageKind::identity, identity);
         },
         said, owed_identity);
@@ -134,10 +134,10 @@ void serve_frames(const ChildContext& context) {
     // From here on this child is the measuring program, frame after frame.
     take_program_signals(context.signals);
     frame::set_process_end(end_run);
-    KeptMemory kept;
+    pipeline::Workspace ws;
     Request request;
     while (receive(worker_control_fd, request)) {
-        measure(request, kept, context.pictures);
+        measure(request, ws, context.pictures);
         frame::reset_for_next_run();
         // The frame's output ends here: the batch sees both pipes close.
         if (!end_output(1) || !end_output(2)) sys::leave(result::status_not_started);

@@ -174,7 +174,7 @@ TEST(CsvOutput, OneRowPerFrameInTheOrderAsked) {
     {
         CsvOutput out(dir / "out.csv");
         ASSERT_NE(out.row_for("/d/a.pgm"), nullptr);
-        EXPECT_EQ(out.row_for("/d/a.pgm")->identity.content_hash, "h2");
+        EXPECT_EQ(out.row_for("/d/a.pgm")->identity.bytes.content_hash, "h2");
         out.write_row(row_of("c", "0", "h1"));
         out.write_row(row_of("b", "0", "h3"));
         // Never two rows of b, even before the end.

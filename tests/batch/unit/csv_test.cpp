@@ -169,7 +169,7 @@ TEST(CsvRow, ComesBackFromItsText) {
         r.status = statuses[i % statuses.size()];
         r.angle = i % 2 ? "-1.5040143" : "";
         r.diagnostic = texts[(i + 1) % texts.size()];
-        r.identity = {"/d/" + r.file, "12", "3.000000004", "xxh3:0123456789abcdef", "anglerot 1.0.0"};
+        r.identity = {"/d/" + r.file, {"12", "3.000000004", "xxh3:0123456789abcdef"}, "anglerot 1.0.0"};
         r.trust = {"-1.6", "", "-1.5", "0.01", warnings[i % warnings.size()]};
         r.reason = texts[(i + 2) % texts.size()];
         rows.push_back(r);

@@ -8,10 +8,32 @@
 #include <vector>
 
 #include "batch/plan/fingerprint.hpp"
+#include "batch/worker/hashing_witness.hpp"
+#include "image/file_memory.hpp"
+#include "pipeline/frame_bytes.hpp"
 #include "temp_dir.hpp"
 
 namespace anglerot::batch {
 namespace {
+
+// The file's bytes read whole, as the pipeline reads a frame, and what a
+// hashing witness of that read told.
+struct WitnessedRead {
+    std::optional<std::string> bytes;
+    std::optional<Fingerprint> told;
+};
+
+WitnessedRead read_witnessed(int fd, const std::string& name) {
+    WitnessedRead out;
+    HashingWitness witness(name.c_str(), [&out](const Fingerprint& f) { out.told = f; });
+    image::FileMemory memory;
+    const bool followed = witness.follow(fd);
+    const auto bytes = pipeline::read_whole(fd, memory, followed ? &witness : nullptr);
+    if (!bytes) return out;
+    out.bytes = std::string(bytes->data(), bytes->size());
+    if (followed) witness.read_ended({});
+    return out;
+}
 
 std::string pattern_bytes(std::size_t n) {
     std::string bytes(n, '\0');
@@ -29,7 +51,7 @@ void write_file(const std::string& path, const std::string& bytes) {
 // The worker's fingerprint must be the one a resume computes from the path,
 // or every frame would be measured again; sizes around the read pieces and the
 // buffer's huge pages.
-TEST(ReadWithFingerprint, HoldsTheFileAndTheFingerprintOfItsPath) {
+TEST(WitnessedRead, HoldsTheFileAndTheFingerprintOfItsPath) {
     constexpr std::size_t piece = 256 * 1024, page = 2 * 1024 * 1024;
     const std::size_t sizes[] = {0, 1, 4095, piece - 1, piece, piece + 1, 3 * piece + 17, page - 1, page, page + 1};
     TempDir dir;
@@ -40,19 +62,20 @@ TEST(ReadWithFingerprint, HoldsTheFileAndTheFingerprintOfItsPath) {
         write_file(path, bytes);
         const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
         ASSERT_GE(fd, 0);
-        const std::optional<ReadFrame> read = read_with_fingerprint(fd);
+        const WitnessedRead read = read_witnessed(fd, path);
         close(fd);
-        ASSERT_TRUE(read.has_value());
-        EXPECT_EQ(std::string(read->data(), read->size()), bytes);
-        EXPECT_EQ(read->fingerprint(), fingerprint_of(path));
-        EXPECT_EQ(read->fingerprint().size, std::to_string(size));
+        ASSERT_TRUE(read.bytes.has_value());
+        EXPECT_EQ(*read.bytes, bytes);
+        ASSERT_TRUE(read.told.has_value());
+        EXPECT_EQ(*read.told, fingerprint_of(path));
+        EXPECT_EQ(read.told->size, std::to_string(size));
     }
 }
 
 // A frame hashed as the loader reads it must get the fingerprint a resume
 // computes from its path, however far the loader read, and however often it
 // went back to the start.
-TEST(PieceFingerprint, WhateverTheLoaderReadTheWholeFileIsHashed) {
+TEST(HashingWitness, WhateverTheLoaderReadTheWholeFileIsHashed) {
     constexpr std::size_t size = 300 * 1024 + 7;
     TempDir dir;
     const std::string path = dir / "frame";
@@ -76,22 +99,27 @@ TEST(PieceFingerprint, WhateverTheLoaderReadTheWholeFileIsHashed) {
         SCOPED_TRACE(c.what);
         const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
         ASSERT_GE(fd, 0);
-        PieceFingerprint identity;
+        std::optional<Fingerprint> got;
+        // Told by name when the pieces break: the name is one that has no file.
+        HashingWitness identity(c.whole ? path.c_str() : "/nonexistent/frame", [&got](const Fingerprint& f) { got = f; });
         ASSERT_TRUE(identity.follow(fd));
         EXPECT_EQ(identity.size(), size);
         for (const Piece& piece : c.pieces) identity.piece(piece.offset, bytes.data() + piece.offset, piece.length);
+        EXPECT_TRUE(identity.owed());
         char buffer[4096];
-        const Fingerprint got = identity.finish(buffer, sizeof buffer);
+        identity.read_ended(buffer);
         close(fd);
-        EXPECT_EQ(got, c.whole ? fingerprint_of(path) : Fingerprint{});
+        EXPECT_FALSE(identity.owed());
+        ASSERT_TRUE(got.has_value());
+        EXPECT_EQ(*got, c.whole ? fingerprint_of(path) : Fingerprint{});
     }
     const int fd = open(dir.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    PieceFingerprint folder;
+    HashingWitness folder(dir.path().c_str(), [](const Fingerprint&) {});
     EXPECT_FALSE(folder.follow(fd));
     close(fd);
 }
 
-TEST(ReadWithFingerprint, ReadsFromTheStartWhereverTheOffsetIs) {
+TEST(WitnessedRead, ReadsFromTheStartWhereverTheOffsetIs) {
     TempDir dir;
     const std::string path = dir / "frame";
     write_file(path, "P2\n2 1\n255\n1 2\n");
@@ -99,24 +127,24 @@ TEST(ReadWithFingerprint, ReadsFromTheStartWhereverTheOffsetIs) {
     ASSERT_GE(fd, 0);
     char skipped[4];
     ASSERT_EQ(read(fd, skipped, sizeof skipped), 4);
-    const std::optional<ReadFrame> read = read_with_fingerprint(fd);
+    const WitnessedRead read = read_witnessed(fd, path);
     close(fd);
-    ASSERT_TRUE(read.has_value());
-    EXPECT_EQ(std::string(read->data(), read->size()), "P2\n2 1\n255\n1 2\n");
+    ASSERT_TRUE(read.bytes.has_value());
+    EXPECT_EQ(*read.bytes, "P2\n2 1\n255\n1 2\n");
 }
 
-TEST(ReadWithFingerprint, LeavesAnythingButARegularFileToTheProgram) {
+TEST(WitnessedRead, LeavesAnythingButARegularFileToTheProgram) {
     int pipe_fds[2];
     ASSERT_EQ(pipe(pipe_fds), 0);
     ASSERT_EQ(write(pipe_fds[1], "P2\n", 3), 3);
-    EXPECT_FALSE(read_with_fingerprint(pipe_fds[0]).has_value());
+    EXPECT_FALSE(read_witnessed(pipe_fds[0], "pipe").bytes.has_value());
     close(pipe_fds[0]);
     close(pipe_fds[1]);
 
     TempDir dir;
     const int directory = open(dir.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     ASSERT_GE(directory, 0);
-    EXPECT_FALSE(read_with_fingerprint(directory).has_value());
+    EXPECT_FALSE(read_witnessed(directory, dir.path()).bytes.has_value());
     close(directory);
 
     // Write-only: the program's own open reports it.
@@ -124,7 +152,7 @@ TEST(ReadWithFingerprint, LeavesAnythingButARegularFileToTheProgram) {
     write_file(path, "P2\n");
     const int write_only = open(path.c_str(), O_WRONLY | O_CLOEXEC);
     ASSERT_GE(write_only, 0);
-    EXPECT_FALSE(read_with_fingerprint(write_only).has_value());
+    EXPECT_FALSE(read_witnessed(write_only, path).bytes.has_value());
     close(write_only);
 }
 

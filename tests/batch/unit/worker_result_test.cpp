@@ -31,7 +31,7 @@ WorkerResult measured(bool with_trace) {
     r.row.angle = "-1.71887338";
     r.row.trials = "2";
     r.row.column = "28";
-    r.row.identity = {{}, "19395317", "2026-12-16T21:30:00.123456789Z", "xxh3:0123456789abcdef", "anglerot 1.0.0"};
+    r.row.identity = {{}, {"19395317", "2026-12-16T21:30:00.123456789Z", "xxh3:0123456789abcdef"}, "anglerot 1.0.0"};
     anglerot::trust::Assessment a;
     a.bracket.low = -2.5783102f;
     a.fit.angle = -1.4999152f;

@@ -62,16 +62,11 @@ inline ImageRow row_of(std::string file, std::string status, std::string angle =
     return row;
 }
 
-// Three rasters for recompute_one.
+// A workspace for recompute_one.
 struct Rasters {
     Rasters() { analysis::set_fp_environment(); }
-    std::unique_ptr<image::Raster> source = std::make_unique<image::Raster>();
-    std::unique_ptr<image::Raster> strip = std::make_unique<image::Raster>(image::Raster::Layout::strip);
-    std::unique_ptr<image::Raster> rotated = std::make_unique<image::Raster>(image::Raster::Layout::strip);
-    analysis::StripTurn turn;
-    Findings measure(const ImageRow& row, bool detailed = false) {
-        return recompute_one(row, detailed, *source, *strip, *rotated, turn);
-    }
+    std::unique_ptr<pipeline::Workspace> ws = std::make_unique<pipeline::Workspace>();
+    Findings measure(const ImageRow& row, bool detailed = false) { return recompute_one(row, detailed, *ws); }
 };
 
 // How many times `part` occurs in `text`, overlaps included.

@@ -1,11 +1,11 @@
-#include "api/diagnostic.hpp"
+#include "pipeline/diagnostic.hpp"
 
 #include <cerrno>
 #include <cstring>
 
 #include "frame/failure.hpp"
 
-namespace anglerot::api {
+namespace anglerot::pipeline {
 
 namespace {
 
@@ -39,4 +39,4 @@ std::string memory_diagnostic(Locus at) {
     return out;
 }
 
-}  // namespace anglerot::api
+}  // namespace anglerot::pipeline

@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-namespace anglerot::api {
+namespace anglerot::pipeline {
 
 // Where the program stood when it stopped: a statement of its own, and
 // whether that statement reads the input file (its line then names it).
@@ -19,4 +19,4 @@ std::string runtime_diagnostic(Locus at, std::string_view text);
 // Refused storage (status 1).
 std::string memory_diagnostic(Locus at);
 
-}  // namespace anglerot::api
+}  // namespace anglerot::pipeline
