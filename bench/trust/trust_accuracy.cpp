@@ -79,9 +79,9 @@ int main(int argc, char** argv) {
         const trust::Bracket& range = a.bracket;
         const double search_error = std::fabs(trace.outcome.degrees - f.upright_degrees);
         ++slits;
-        if (a.warnings.find("disagrees") != std::string::npos) ++disagreeing;
-        if (search_error > flagged_beyond && a.warnings.find("disagrees") == std::string::npos &&
-            a.warnings.find("elsewhere") == std::string::npos)
+        if (a.warnings.has(anglerot::result::Warning::disagrees)) ++disagreeing;
+        if (search_error > flagged_beyond && !a.warnings.has(anglerot::result::Warning::disagrees) &&
+            !a.warnings.has(anglerot::result::Warning::elsewhere))
             ++unflagged;
         source->zero_rows(f.scene.height);
         Errors& group = f.scene.height >= 200 ? tall : short_;
@@ -103,7 +103,7 @@ int main(int argc, char** argv) {
                         range.low ? std::to_string(*range.low).c_str() : "open",
                         range.high ? std::to_string(*range.high).c_str() : "open",
                         fit.angle ? std::to_string(*fit.angle).c_str() : "none",
-                        fit.error ? std::to_string(*fit.error).c_str() : "none", a.warnings.c_str());
+                        fit.error ? std::to_string(*fit.error).c_str() : "none", anglerot::result::warnings_text(a.warnings).c_str());
         }
     }
     for (const slit_scene::TableFrame& f : slit_scene::no_slit_table()) {
@@ -116,7 +116,7 @@ int main(int argc, char** argv) {
         if (!fit.angle) ++photos_no_line;
         if (frames)
             std::printf("%-48s column %4d  fit %s  %s\n", f.name.c_str(), trace.outcome.peak_column,
-                        fit.angle ? std::to_string(*fit.angle).c_str() : "none", a.warnings.c_str());
+                        fit.angle ? std::to_string(*fit.angle).c_str() : "none", anglerot::result::warnings_text(a.warnings).c_str());
     }
 
     std::printf("\nThe example's slit (make_example 40 640 TILT SEED):\n\n");
@@ -132,7 +132,7 @@ int main(int argc, char** argv) {
             source->zero_rows(s.height);
             std::printf("| %.1f | %d | %.8g | %.4f .. %.4f | %.4f ± %.4f | %s |\n", tilt, static_cast<int>(seed),
                         trace.outcome.degrees, a.bracket.low.value_or(NAN), a.bracket.high.value_or(NAN),
-                        a.fit.angle.value_or(NAN), a.fit.error.value_or(NAN), a.warnings.c_str());
+                        a.fit.angle.value_or(NAN), a.fit.error.value_or(NAN), anglerot::result::warnings_text(a.warnings).c_str());
         }
     }
 

@@ -52,5 +52,5 @@ int main(int argc, char** argv) {
     const trust::Assessment a = assessment(r, size, trace);
     unlink(name.c_str());
     std::printf("fit %s, warnings %s\n", a.fit.angle ? std::to_string(*a.fit.angle).c_str() : "none",
-                a.warnings.c_str());
+                anglerot::result::warnings_text(a.warnings).c_str());
 }

@@ -51,7 +51,7 @@ Measurement to_public(const pipeline::Measurement& measured) {
     m.turns.reserve(measured.trace->turns.size());
     for (const run::TracedTurn& t : measured.trace->turns)
         m.turns.push_back({t.angle, t.degrees, t.peak, kind_of(t.kind), t.trial});
-    if (const auto& a = measured.assessment) m.trust = {a->bracket.low, a->bracket.high, a->fit.angle, a->fit.error, a->warnings};
+    if (const auto& a = measured.assessment) m.trust = {a->bracket.low, a->bracket.high, a->fit.angle, a->fit.error, result::warnings_text(a->warnings)};
     return m;
 }
 

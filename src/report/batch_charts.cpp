@@ -31,12 +31,11 @@ namespace {
 std::pair<double, double> angle_extent(const std::vector<ImageRow>& rows) {
     std::vector<double> values;
     for (const ImageRow& row : rows) {
-        double v;
-        if (!row.status.measured() || !parse_number(row.angle, v)) continue;
-        values.push_back(v);
-        for (const std::string* field : {&row.trust.range_low, &row.trust.range_high, &row.trust.fit_angle})
-            if (parse_number(*field, v)) values.push_back(v);
-        const std::optional<double> fit = number_in(row.trust.fit_angle), error = number_in(row.trust.fit_error);
+        if (!row.status.measured() || !row.angle.number()) continue;
+        values.push_back(*row.angle.number());
+        for (const result::Printed* field : {&row.trust.range_low, &row.trust.range_high, &row.trust.fit_angle})
+            if (const auto v = field->number()) values.push_back(*v);
+        const std::optional<double> fit = row.trust.fit_angle.number(), error = row.trust.fit_error.number();
         if (fit && error) values.insert(values.end(), {*fit - *error, *fit + *error});
     }
     const auto [lowest, highest] = std::minmax_element(values.begin(), values.end());
@@ -68,12 +67,13 @@ class AngleMarks {
     AngleMarks(SvgPlot& plot, bool single) : plot_(plot), single_(single) {}
 
     void add(const ImageRow& row, std::size_t i, const std::string& section_id) {
-        double angle;
-        const bool measured = parse_number(row.angle, angle);
+        const std::optional<double> number = row.angle.number();
+        const bool measured = number.has_value();
+        const double angle = number.value_or(0);
         const double x_px = plot_.px(static_cast<double>(i + 1));
         const double y_px = measured ? plot_.py(angle) : failed_y_;
         std::string title = "image " + std::to_string(i + 1) + ": " + escape_html(row.file) + ", " +
-                            (measured ? escape_html(row.angle) + " degrees"
+                            (measured ? escape_html(row.angle.text()) + " degrees"
                                       : "status " + escape_html(result::status_text(row.status)));
         if (measured) add_range(row, x_px, y_px, title);
         if (measured) add_fit(row, i, x_px, title);
@@ -104,8 +104,8 @@ class AngleMarks {
 
   private:
     void add_range(const ImageRow& row, double x_px, double y_px, std::string& title) {
-        const std::optional<double> range_low = number_in(row.trust.range_low);
-        const std::optional<double> range_high = number_in(row.trust.range_high);
+        const std::optional<double> range_low = row.trust.range_low.number();
+        const std::optional<double> range_high = row.trust.range_high.number();
         if (!range_low && !range_high) return;
         ++with_range_;
         // An open side reaches the plot's edge, above the failures' row.
@@ -120,8 +120,8 @@ class AngleMarks {
         if (!range_low) open += "M" + X + " " + coordinate(y_px) + "V" + coordinate(y_low);
         if (!range_high) open += "M" + X + " " + coordinate(y_px) + "V" + coordinate(y_high);
         with_open_ += !open.empty();
-        title += "; range " + (range_low ? escape_html(row.trust.range_low) : std::string("open")) + " to " +
-                 (range_high ? escape_html(row.trust.range_high) : std::string("open"));
+        title += "; range " + (range_low ? escape_html(row.trust.range_low.text()) : std::string("open")) + " to " +
+                 (range_high ? escape_html(row.trust.range_high.text()) : std::string("open"));
         if (single_) {
             plot_.add("<path class=\"range\" d=\"" + closed + "\"><title>" + title + "</title></path>");
             if (!open.empty()) plot_.add("<path class=\"range-open\" d=\"" + open + "\"/>");
@@ -132,16 +132,16 @@ class AngleMarks {
     }
 
     void add_fit(const ImageRow& row, std::size_t i, double x_px, std::string& title) {
-        const std::optional<double> fit = number_in(row.trust.fit_angle);
+        const std::optional<double> fit = row.trust.fit_angle.number();
         if (!fit) return;
         ++with_fit_;
         const double fit_y = plot_.py(*fit);
         fit_line_ += (fit_line_.empty() ? "M" : "L") + coordinate(x_px) + " " + coordinate(fit_y);
-        title += "; fit " + escape_html(row.trust.fit_angle) +
-                 (row.trust.fit_error.empty() ? "" : " &#177; " + escape_html(row.trust.fit_error));
+        title += "; fit " + escape_html(row.trust.fit_angle.text()) +
+                 (row.trust.fit_error.empty() ? "" : " &#177; " + escape_html(row.trust.fit_error.text()));
         if (single_)
             fits_ += mark(Mark::diamond, x_px, fit_y, 7, "fit",
-                          "image " + std::to_string(i + 1) + ": fit " + escape_html(row.trust.fit_angle) + " degrees");
+                          "image " + std::to_string(i + 1) + ": fit " + escape_html(row.trust.fit_angle.text()) + " degrees");
         else
             fits_ += "M" + coordinate(x_px) + " " + coordinate(fit_y) + "h0";
     }

@@ -1,6 +1,6 @@
 #include "report/consistency.hpp"
 
-#include "text/real_format.hpp"
+#include "result/search_fields.hpp"
 
 namespace anglerot::report {
 
@@ -16,10 +16,7 @@ const run::TracedTurn* chosen_turn(const run::SearchTrace& trace) {
     return nullptr;
 }
 
-std::string real_text(float value) {
-    char digits[text::real_text_capacity];
-    return std::string(digits, text::format_real(value, digits));
-}
+std::string real_text(float value) { return result::Printed::real(value).text(); }
 
 std::string printable_name(const std::string& file) {
     std::string out = file;
@@ -29,21 +26,6 @@ std::string printable_name(const std::string& file) {
 }
 
 namespace {
-
-// What the run's row holds when its search ended this way.
-struct Expected {
-    std::string angle, trials, column;
-};
-
-Expected expected_fields(const run::SearchTrace& trace) {
-    const run::SearchOutcome& o = trace.outcome;
-    Expected e;
-    if (o.end == SearchEnd::no_bright_column) return e;  // stops before any count or trial
-    e.trials = std::to_string(o.trials);
-    if (o.trials > 0) e.column = std::to_string(o.peak_column);
-    if (o.end == SearchEnd::result) e.angle = real_text(o.degrees);
-    return e;
-}
 
 }  // namespace
 
@@ -61,18 +43,18 @@ std::vector<std::string> differences(const ImageRow& row, const Findings& findin
     if (ended_with_result != row.status.measured())
         out.push_back(name + "the run ended with status " + result::status_text(row.status) + " but the recomputed search " +
                       (ended_with_result ? "found an angle" : "found none"));
-    const Expected e = expected_fields(trace);
+    const result::SearchFields e = result::search_fields(trace.outcome);
     if (e.angle != row.angle) {
         const run::TracedTurn* chosen = chosen_turn(trace);
-        out.push_back(name + "rota.in holds angle '" + row.angle + "' but the recomputed search chose " +
+        out.push_back(name + "rota.in holds angle '" + row.angle.text() + "' but the recomputed search chose " +
                       (chosen == nullptr ? std::string("no trial")
                                          : "trial " + std::to_string(trace.outcome.chosen) + " of " +
-                                               std::to_string(trace.outcome.trials) + ", angle '" + e.angle + "'"));
+                                               std::to_string(trace.outcome.trials) + ", angle '" + e.angle.text() + "'"));
     }
     if (e.trials != row.trials)
-        out.push_back(name + "the run counted '" + row.trials + "' trials, the recomputed search '" + e.trials + "'");
+        out.push_back(name + "the run counted '" + row.trials.text() + "' trials, the recomputed search '" + e.trials.text() + "'");
     if (e.column != row.column)
-        out.push_back(name + "the run's brightest column is '" + row.column + "', the recomputed one '" + e.column +
+        out.push_back(name + "the run's brightest column is '" + row.column.text() + "', the recomputed one '" + e.column.text() +
                       "'");
     if (row.has_records) {
         const std::size_t printed = row.printed_angles.size();

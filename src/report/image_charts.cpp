@@ -32,25 +32,25 @@ KindStyle style_of(run::TurnKind kind) {
 
 std::string angle_text(float degrees, const Findings& f, const ImageRow& row) {
     // Only whole numbers are taken from the row, so the text needs no escaping.
-    double v;
     // The chosen trial's record and rota.in can differ in the last bits of
     // the same angle: both read as rota.in does.
     const run::TracedTurn* chosen = chosen_turn(f.trace);
-    if (f.trace.outcome.end == run::SearchEnd::result && parse_number(row.angle, v) &&
+    if (f.trace.outcome.end == run::SearchEnd::result && row.angle.number() &&
         (degrees == f.trace.outcome.degrees || (chosen != nullptr && degrees == chosen->degrees)))
-        return row.angle;
-    for (const std::string* field : {&row.trust.range_low, &row.trust.range_high})
-        if (parse_number(*field, v) && static_cast<float>(v) == degrees) return *field;
+        return row.angle.text();
+    for (const result::Printed* field : {&row.trust.range_low, &row.trust.range_high})
+        if (const auto v = field->number(); v && static_cast<float>(*v) == degrees) return field->text();
     return real_text(degrees);
 }
 
 std::string range_text(const ImageRow& row) {
     // Only whole numbers are taken from the row, so the text needs no escaping.
-    double v;
-    const bool low = parse_number(row.trust.range_low, v), high = parse_number(row.trust.range_high, v);
-    if (low && high) return row.trust.range_low + " to " + row.trust.range_high + " degrees";
-    if (high) return "up to " + row.trust.range_high + " degrees (open below)";
-    if (low) return row.trust.range_low + " degrees and up (open above)";
+    const bool low = row.trust.range_low.number().has_value(), high = row.trust.range_high.number().has_value();
+    const std::string& low_text = row.trust.range_low.text();
+    const std::string& high_text = row.trust.range_high.text();
+    if (low && high) return low_text + " to " + high_text + " degrees";
+    if (high) return "up to " + high_text + " degrees (open below)";
+    if (low) return low_text + " degrees and up (open above)";
     return {};
 }
 
@@ -71,8 +71,8 @@ std::string search_path_chart(const std::string& id, const Findings& f, const Im
         x_low = std::min(x_low, chosen->degrees - tolerance);
         x_high = std::max(x_high, chosen->degrees + tolerance);
     }
-    const std::optional<double> range_low = number_in(row.trust.range_low), range_high = number_in(row.trust.range_high);
-    const std::optional<double> fit = number_in(row.trust.fit_angle), fit_error = number_in(row.trust.fit_error);
+    const std::optional<double> range_low = row.trust.range_low.number(), range_high = row.trust.range_high.number();
+    const std::optional<double> fit = row.trust.fit_angle.number(), fit_error = row.trust.fit_error.number();
     for (const std::optional<double>& v : {range_low, range_high}) {
         if (!v) continue;
         x_low = std::min(x_low, *v);
@@ -103,8 +103,8 @@ std::string search_path_chart(const std::string& id, const Findings& f, const Im
                  "\" width=\"" + coordinate(std::max(x1 - x0, 1.0)) + "\" height=\"" +
                  coordinate(plot.bottom() - plot.top()) + "\"/>");
     }
-    const std::string fit_text = "second estimate, a line fitted to the bright feature: " + row.trust.fit_angle +
-                                 (fit_error ? " &#177; " + row.trust.fit_error : std::string()) + " degrees";
+    const std::string fit_text = "second estimate, a line fitted to the bright feature: " + row.trust.fit_angle.text() +
+                                 (fit_error ? " &#177; " + row.trust.fit_error.text() : std::string()) + " degrees";
     if (fit) {
         const std::string X = coordinate(plot.px(*fit));
         plot.add("<path class=\"fit-at\" d=\"M" + X + " " + coordinate(plot.top()) + "V" + coordinate(plot.bottom()) +
@@ -189,8 +189,8 @@ std::string marked_thumbnail(const std::string& id, const Findings& f, const Ima
         };
         if (o.end == run::SearchEnd::result)
             out += tilted(o.degrees, "tilt", "the measured tilt, " + angle_text(o.degrees, f, row) + " degrees");
-        if (const std::optional<double> fit = number_in(row.trust.fit_angle))
-            out += tilted(*fit, "fit-tilt", "the fitted line's tilt, " + row.trust.fit_angle + " degrees");
+        if (const std::optional<double> fit = row.trust.fit_angle.number())
+            out += tilted(*fit, "fit-tilt", "the fitted line's tilt, " + row.trust.fit_angle.text() + " degrees");
         const double r = 6 / scale;
         out += "<path class=\"centre\" d=\"M" + C(cx - r) + " " + C(cy) + "H" + C(cx + r) + "M" + C(cx) + " " +
                C(cy - r) + "V" + C(cy + r) + "\"><title>turning centre</title></path>";

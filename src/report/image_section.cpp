@@ -75,8 +75,7 @@ std::string trust_text(const ImageRow& row) {
     if (!row.status.measured()) return {};
     if (!assessed(row))
         return "<p class=\"trust\">The row holds no range, fit or warnings: it was written before them.</p>";
-    double v;
-    const bool fit = parse_number(row.trust.fit_angle, v), error = parse_number(row.trust.fit_error, v);
+    const bool fit = row.trust.fit_angle.number().has_value(), error = row.trust.fit_error.number().has_value();
     const std::string range = range_text(row);
     std::string out = "<p class=\"trust\">";
     if (!range.empty())
@@ -85,8 +84,8 @@ std::string trust_text(const ImageRow& row) {
     else
         out += "No range: the search chose no trial. ";
     if (fit)
-        out += "A line fitted to the bright feature gives <span class=\"key-fit\">" + row.trust.fit_angle +
-               (error ? " &#177; " + row.trust.fit_error : std::string()) + " degrees</span>. ";
+        out += "A line fitted to the bright feature gives <span class=\"key-fit\">" + row.trust.fit_angle.text() +
+               (error ? " &#177; " + row.trust.fit_error.text() : std::string()) + " degrees</span>. ";
     else
         out += "No line-like feature to fit. ";
     if (row.trust.warnings.empty()) return out + "No warning.</p>";
@@ -104,9 +103,9 @@ std::string image_section(std::size_t number, const std::string& id, const Image
     std::string out = "<section class=\"image\" id=\"" + id + "\"><h3>" + std::to_string(number) + ". <span class=\"file\">" +
                       name + "</span></h3><p>Status <b>" + escape_html(result::status_text(row.status)) + "</b> (" +
                       result::status_meaning(row.status) + ")";
-    if (!row.angle.empty()) out += "; angle <b>" + escape_html(row.angle) + "</b> degrees";
-    if (!row.trials.empty()) out += "; " + escape_html(row.trials) + " trials";
-    if (!row.column.empty()) out += "; brightest column " + escape_html(row.column);
+    if (!row.angle.empty()) out += "; angle <b>" + escape_html(row.angle.text()) + "</b> degrees";
+    if (!row.trials.empty()) out += "; " + escape_html(row.trials.text()) + " trials";
+    if (!row.column.empty()) out += "; brightest column " + escape_html(row.column.text());
     out += ".";
     if (!unusual.empty()) out += " <span class=\"unusual\">Stands out: " + escape_html(unusual) + ".</span>";
     out += "</p>" + trust_text(row);
@@ -138,7 +137,7 @@ std::string image_section(std::size_t number, const std::string& id, const Image
         if (o.end == run::SearchEnd::result)
             out += " <span class=\"key-tilt\">Yellow</span>: a line through the bright feature (brightest column, "
                    "middle row) at the measured tilt.";
-        if (number_in(row.trust.fit_angle))
+        if (row.trust.fit_angle.number())
             out += " <span class=\"key-fit\">Purple</span>: the same at the fitted line's tilt.";
     }
     out += "</figcaption></figure>";

@@ -41,8 +41,8 @@ std::string warnings_table(const std::vector<ImageRow>& rows) {
             ++unassessed;
             continue;
         }
-        const std::optional<double> angle = number_in(row.angle), fit = number_in(row.trust.fit_angle),
-                                    error = number_in(row.trust.fit_error);
+        const std::optional<double> angle = row.angle.number(), fit = row.trust.fit_angle.number(),
+                                    error = row.trust.fit_error.number();
         if (angle && fit && error) {
             ++fitted;
             outside += std::fabs(*angle - *fit) > trust::fit_error_multiple * *error;
@@ -138,8 +138,8 @@ std::string images_table(const std::vector<ImageRow>& rows, const DetailPlan& pl
         const std::string name = escape_html(row.file);
         out += "<tr" + std::string(row_class) + "><td class=\"num\">" + std::to_string(i + 1) + "</td><td class=\"file\">" +
                (ids[i].empty() ? name : "<a href=\"#" + ids[i] + "\">" + name + "</a>") + "</td><td>" +
-               escape_html(result::status_text(row.status)) + "</td><td class=\"num\">" + escape_html(row.angle) + "</td><td class=\"num\">" +
-               escape_html(row.trials) + "</td><td class=\"num\">" + escape_html(row.column) + "</td><td>" +
+               escape_html(result::status_text(row.status)) + "</td><td class=\"num\">" + escape_html(row.angle.text()) + "</td><td class=\"num\">" +
+               escape_html(row.trials.text()) + "</td><td class=\"num\">" + escape_html(row.column.text()) + "</td><td>" +
                escape_html(warning_list(row.trust.warnings)) + "</td><td>" + escape_html(row.diagnostic) + "</td></tr>";
     }
     if (!rows.empty()) out += "</tbody></table></div>";
@@ -164,10 +164,10 @@ std::string page(const std::vector<ImageRow>& rows, const std::vector<Findings>&
     std::vector<double> angles;
     std::map<double, std::string> angle_texts;
     for (const ImageRow& row : rows) {
-        double v;
-        if (!row.status.measured() || !parse_number(row.angle, v)) continue;
-        angles.push_back(v);
-        angle_texts.emplace(v, row.angle);
+        const std::optional<double> v = row.angle.number();
+        if (!row.status.measured() || !v) continue;
+        angles.push_back(*v);
+        angle_texts.emplace(*v, row.angle.text());
     }
     const std::optional<Spread> spread = spread_of(angles);
     std::vector<std::string> ids(rows.size());

@@ -11,15 +11,6 @@
 
 namespace anglerot::report {
 
-bool parse_number(const std::string& text, double& value) {
-    // strtod would skip leading blanks: a field with one is not a number here.
-    if (text.empty() || std::isspace(static_cast<unsigned char>(text.front()))) return false;
-    char* end = nullptr;
-    errno = 0;
-    value = std::strtod(text.c_str(), &end);
-    return end == text.c_str() + text.size() && errno == 0 && std::isfinite(value);
-}
-
 bool assessed(const ImageRow& row) { return !row.trust.fit_angle.empty() || !row.trust.warnings.empty(); }
 
 std::vector<std::string> warning_words(result::WarningSet warnings) {
@@ -35,20 +26,16 @@ std::string warning_list(result::WarningSet warnings) {
     return out;
 }
 
-std::optional<double> number_in(const std::string& text) {
-    double value;
-    if (!parse_number(text, value)) return std::nullopt;
-    return value;
-}
-
 namespace {
 
 struct Field {
     const char* name;
-    std::string ImageRow::*member;
+    result::Printed result::FrameResult::*member;
 };
 constexpr Field measured_fields[] = {
-    {"angle", &ImageRow::angle}, {"trial count", &ImageRow::trials}, {"brightest column", &ImageRow::column}};
+    {"angle", &result::FrameResult::angle},
+    {"trial count", &result::FrameResult::trials},
+    {"brightest column", &result::FrameResult::column}};
 
 }  // namespace
 
@@ -58,14 +45,13 @@ DetailPlan plan_details(const std::vector<ImageRow>& rows, DetailLimits limits) 
     plan.unusual.assign(rows.size(), {});
     for (const Field& field : measured_fields) {
         std::vector<double> values;
-        double v;
         for (const ImageRow& row : rows)
-            if (row.status.measured() && parse_number(row.*field.member, v)) values.push_back(v);
+            if (const auto v = (row.*field.member).number(); v && row.status.measured()) values.push_back(*v);
         const std::optional<Spread> spread = spread_of(values);
         if (!spread) continue;
         for (std::size_t i = 0; i < rows.size(); ++i) {
-            if (!rows[i].status.measured() || !parse_number(rows[i].*field.member, v) ||
-                !outside_fences(*spread, v, 0.1 * std::fabs(spread->median)))
+            const std::optional<double> v = (rows[i].*field.member).number();
+            if (!rows[i].status.measured() || !v || !outside_fences(*spread, *v, 0.1 * std::fabs(spread->median)))
                 continue;
             std::string& why = plan.unusual[i];
             why += (why.empty() ? "" : ", ") + std::string(field.name) + " far from the batch's";

@@ -32,8 +32,6 @@ struct DetailPlan {
 // reach at least a tenth of the median's size.
 DetailPlan plan_details(const std::vector<ImageRow>& rows, DetailLimits limits = {});
 
-// The number in a field, when the whole field is one.
-bool parse_number(const std::string& text, double& value);
 // Whether the row holds the trust columns: a measured image always has a fit
 // or the warning that it has none. A row kept from an older CSV has neither.
 bool assessed(const ImageRow& row);
@@ -41,7 +39,5 @@ bool assessed(const ImageRow& row);
 std::vector<std::string> warning_words(result::WarningSet warnings);
 // A row's warnings as words joined by ", ".
 std::string warning_list(result::WarningSet warnings);
-// The number in a field, empty when the field is not one number (an open side, no fit).
-std::optional<double> number_in(const std::string& text);
 
 }  // namespace anglerot::report

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "result/printed.hpp"
 #include "result/status.hpp"
 #include "result/warning.hpp"
 
@@ -26,13 +27,13 @@ struct Identity {
     bool operator==(const Identity&) const = default;
 };
 
-// How far the angle can be trusted. Degrees as the program's real text would
-// print them; empty for an open side of the bracket or without a fit.
+// How far the angle can be trusted. Degrees with the program's digits;
+// empty for an open side of the bracket or without a fit.
 struct Trust {
-    std::string range_low;
-    std::string range_high;
-    std::string fit_angle;
-    std::string fit_error;
+    Printed range_low;
+    Printed range_high;
+    Printed fit_angle;
+    Printed fit_error;
     WarningSet warnings;
     bool operator==(const Trust&) const = default;
 };
@@ -42,9 +43,9 @@ struct Trust {
 struct FrameResult {
     std::string file;        // as listed
     RowStatus status;
-    std::string angle;       // rota.in's first line without its leading blank; empty when none
-    std::string trials;      // from the count record, when it is the last one
-    std::string column;      // from the first "Colonne maximale=" record
+    Printed angle;           // rota.in's first line without its leading blank; empty when none
+    Printed trials;          // from the count record, when it is the last one
+    Printed column;          // from the first "Colonne maximale=" record
     std::string diagnostic;  // standard error, lines joined by " | "
     Identity identity;
     Trust trust;

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "image/raster.hpp"
+#include "result/warning.hpp"
 #include "run/search_trace.hpp"
 #include "trust/bracket.hpp"
 #include "trust/second_opinion.hpp"
@@ -15,7 +16,7 @@ namespace anglerot::trust {
 struct Assessment {
     Bracket bracket;
     SecondOpinion fit;
-    std::string warnings;
+    result::WarningSet warnings;
 };
 
 // `source` holds the image the search measured, as it was loaded.

@@ -69,14 +69,11 @@ bool applies(Warning w, const WarningInputs& in) {
 
 }  // namespace
 
-std::string warnings(const WarningInputs& in) {
-    std::string text;
-    for (const WarningWord& w : warning_words) {
-        if (!applies(w.warning, in)) continue;
-        if (!text.empty()) text += ';';
-        text += w.word;
-    }
-    return text;
+result::WarningSet warnings(const WarningInputs& in) {
+    result::WarningSet set;
+    for (const WarningWord& w : warning_words)
+        if (applies(w.warning, in)) set.add(w.warning);
+    return set;
 }
 
 }  // namespace anglerot::trust

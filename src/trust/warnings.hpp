@@ -42,9 +42,8 @@ struct WarningInputs {
     std::int32_t unturned_peak;  // the image's brightest column mean, before any turn
 };
 
-// The words of `warning_words` that apply, in its order, joined by ';';
-// empty when there is nothing to say.
-std::string warnings(const WarningInputs& in);
+// The warnings of `warning_words` that apply; none when there is nothing to say.
+result::WarningSet warnings(const WarningInputs& in);
 
 // The fitted line passes within `elsewhere_columns` plus the feature's width
 // of `column` somewhere along the rows it spans.

@@ -117,7 +117,7 @@ TEST(Warnings, EachWordOnItsCase) {
         SecondOpinion fit = c.fit;
         if (fit.angle && fit.first_column == 0.0f && fit.last_column == 0.0f)
             fit.first_column = fit.last_column = static_cast<float>(c.trace.outcome.peak_column);
-        EXPECT_EQ(warnings({c.trace, b, fit, c.width, c.unturned_peak}), c.expected);
+        EXPECT_EQ(result::warnings_text(warnings({c.trace, b, fit, c.width, c.unturned_peak})), c.expected);
     }
 }
 
@@ -145,13 +145,13 @@ TEST(Warnings, OnTheExamplesNoiseSeeds) {
             const Assessment a = assess(*source, s.width, s.height, trace);
             ASSERT_TRUE(a.fit.angle.has_value());
             EXPECT_NEAR(*a.fit.angle, -tilt, 0.01);
-            EXPECT_NE(a.warnings.find("disagrees"), std::string::npos) << a.warnings;
+            EXPECT_TRUE(a.warnings.has(Warning::disagrees)) << result::warnings_text(a.warnings);
 
             std::int32_t unturned = 0, column = 0;
             analysis::cmax(*source, s.width, s.height, unturned, column);
             const bool flat = std::none_of(trace.turns.begin(), trace.turns.end(),
                                            [&](const run::TracedTurn& t) { return t.peak > unturned; });
-            EXPECT_EQ(a.warnings.find("flat") != std::string::npos, flat) << a.warnings;
+            EXPECT_EQ(a.warnings.has(Warning::flat), flat) << result::warnings_text(a.warnings);
             flat_frames += flat;
         }
     }
@@ -177,16 +177,15 @@ TEST(Warnings, BlameEveryFarSearchOfTheTables) {
         const run::SearchTrace trace =
             run::trace_search(*source, f.scene.width, f.scene.height, *strip, *rotated);
         const Assessment a = assess(*source, f.scene.width, f.scene.height, trace);
-        const bool blamed = a.warnings.find("disagrees") != std::string::npos ||
-                            a.warnings.find("elsewhere") != std::string::npos;
+        const bool blamed = a.warnings.has(Warning::disagrees) || a.warnings.has(Warning::elsewhere);
         if (trace.outcome.end == run::SearchEnd::result && std::fabs(trace.outcome.degrees - f.upright_degrees) > 0.3) {
             ++far;
-            EXPECT_TRUE(blamed) << a.warnings;
+            EXPECT_TRUE(blamed) << result::warnings_text(a.warnings);
         }
         if (f.extra == slit_scene::Extra::hot_elsewhere && trace.outcome.peak_column == f.scene.hot_column + 1) {
             ++hot_elsewhere;
-            EXPECT_NE(a.warnings.find("hot-column;"), std::string::npos) << a.warnings;
-            EXPECT_NE(a.warnings.find("elsewhere"), std::string::npos) << a.warnings;
+            EXPECT_TRUE(a.warnings.has(Warning::hot_column)) << result::warnings_text(a.warnings);
+            EXPECT_TRUE(a.warnings.has(Warning::elsewhere)) << result::warnings_text(a.warnings);
         }
     }
     EXPECT_GT(far, 0);

@@ -29,9 +29,12 @@ struct Column {
     bool (*take)(FrameResult&, std::string_view);
 };
 
+const std::string& field_text(const std::string& field) { return field; }
+const std::string& field_text(const result::Printed& field) { return field.text(); }
+
 template <auto member>
 constexpr Column text_column(std::string_view name) {
-    return {name, [](const FrameResult& r) { return r.*member; },
+    return {name, [](const FrameResult& r) { return field_text(r.*member); },
             [](FrameResult& r, std::string_view t) {
                 r.*member = std::string(t);
                 return true;
@@ -40,7 +43,7 @@ constexpr Column text_column(std::string_view name) {
 
 template <auto part, auto member>
 constexpr Column part_column(std::string_view name) {
-    return {name, [](const FrameResult& r) { return r.*part.*member; },
+    return {name, [](const FrameResult& r) { return field_text(r.*part.*member); },
             [](FrameResult& r, std::string_view t) {
                 r.*part.*member = std::string(t);
                 return true;

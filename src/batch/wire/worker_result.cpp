@@ -14,11 +14,6 @@ namespace {
 using anglerot::run::SearchEnd;
 using anglerot::run::TurnKind;
 
-std::string real(const std::optional<float>& value) {
-    if (!value) return {};
-    char digits[anglerot::text::real_text_capacity];
-    return std::string(digits, anglerot::text::format_real(*value, digits));
-}
 
 void put(std::string& out, std::string_view key, std::string_view value) {
     out.append(key);
@@ -144,9 +139,9 @@ bool take_line(std::string_view key, std::string_view value, WorkerResult& r, bo
 }  // namespace
 
 result::Trust trust_fields(const anglerot::trust::Assessment& a) {
-    // The words were made from the same table: they always parse.
-    return {real(a.bracket.low), real(a.bracket.high), real(a.fit.angle), real(a.fit.error),
-            result::parse_warnings(a.warnings).value()};
+    using result::Printed;
+    return {Printed::real(a.bracket.low), Printed::real(a.bracket.high), Printed::real(a.fit.angle),
+            Printed::real(a.fit.error), a.warnings};
 }
 
 std::string encode_worker_result(const WorkerResult& r) {
@@ -154,18 +149,18 @@ std::string encode_worker_result(const WorkerResult& r) {
     std::string out;
     out.reserve(256 + (r.trace ? r.trace->turns.size() * 40 : 0));
     if (r.has_status) put(out, "status", result::status_text(row.status));
-    if (!row.angle.empty()) put(out, "angle", row.angle);
-    if (!row.trials.empty()) put(out, "trials", row.trials);
-    if (!row.column.empty()) put(out, "column", row.column);
+    if (!row.angle.empty()) put(out, "angle", row.angle.text());
+    if (!row.trials.empty()) put(out, "trials", row.trials.text());
+    if (!row.column.empty()) put(out, "column", row.column.text());
     if (!row.identity.bytes.size.empty())
         put(out, "identity", row.identity.bytes.size + " " + row.identity.bytes.mtime + " " + row.identity.bytes.content_hash);
     if (!row.identity.version.empty()) put(out, "version", row.identity.version);
     if (r.trace) put_trace(out, r);
     if (r.assessed) {
-        put(out, "range_low", row.trust.range_low);
-        put(out, "range_high", row.trust.range_high);
-        put(out, "fit_angle", row.trust.fit_angle);
-        put(out, "fit_error", row.trust.fit_error);
+        put(out, "range_low", row.trust.range_low.text());
+        put(out, "range_high", row.trust.range_high.text());
+        put(out, "fit_angle", row.trust.fit_angle.text());
+        put(out, "fit_error", row.trust.fit_error.text());
         put(out, "warnings", result::warnings_text(row.trust.warnings));
     }
     put(out, "end", "");

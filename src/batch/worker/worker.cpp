@@ -16,7 +16,7 @@
 #include "sys/calls.hpp"
 #include "sys/exit.hpp"
 #include "sys/process.hpp"
-#include "text/real_format.hpp"
+#include "result/search_fields.hpp"
 
 namespace anglerot::batch {
 namespace {
@@ -40,13 +40,12 @@ bool write_new_file(const char* name, const std::string& text) {
 // matter more than a crash here, and is measured again by the next run.
 void take_measurement(WorkerResult& said, const pipeline::Measurement& m, pipeline::Workspace& ws,
                       bool pictures) noexcept {
-    const run::SearchOutcome& outcome = m.trace->outcome;
     said.has_status = true;
     said.row.status = result::RowStatus{};
-    char digits[text::real_text_capacity];
-    said.row.angle.assign(digits, text::format_real(outcome.degrees, digits));
-    said.row.trials = std::to_string(outcome.trials);
-    said.row.column = std::to_string(outcome.peak_column);
+    const result::SearchFields fields = result::search_fields(m.trace->outcome);
+    said.row.angle = fields.angle;
+    said.row.trials = fields.trials;
+    said.row.column = fields.column;
     if (!m.assessment) return;
     try {
         said.row.trust = trust_fields(*m.assessment);

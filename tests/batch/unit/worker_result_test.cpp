@@ -36,7 +36,7 @@ WorkerResult measured(bool with_trace) {
     a.bracket.low = -2.5783102f;
     a.fit.angle = -1.4999152f;
     a.fit.error = 0.00036613597f;
-    a.warnings = "open-range;disagrees";
+    a.warnings = result::parse_warnings("open-range;disagrees").value();
     r.row.trust = trust_fields(a);
     r.assessed = true;
     if (with_trace) {
@@ -95,8 +95,8 @@ TEST(WorkerResult, RoundTripsEveryKindOfResult) {
 
 TEST(WorkerResult, TrustTextsReadBackAsTheSameSingles) {
     const result::Trust t = measured(false).row.trust;
-    const auto same = [](const std::string& text, float value) {
-        return std::bit_cast<std::uint32_t>(std::strtof(text.c_str(), nullptr)) == std::bit_cast<std::uint32_t>(value);
+    const auto same = [](const result::Printed& field, float value) {
+        return std::bit_cast<std::uint32_t>(std::strtof(field.text().c_str(), nullptr)) == std::bit_cast<std::uint32_t>(value);
     };
     EXPECT_TRUE(same(t.range_low, -2.5783102f)) << t.range_low;
     EXPECT_EQ(t.range_high, "");

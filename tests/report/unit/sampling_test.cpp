@@ -105,13 +105,5 @@ TEST(Sampling, WarningWordsInTheTablesOrder) {
     }
 }
 
-TEST(Sampling, NumbersAreWholeFields) {
-    double v = 0;
-    EXPECT_TRUE(parse_number("-1.5040143", v));
-    EXPECT_DOUBLE_EQ(v, -1.5040143);
-    EXPECT_TRUE(parse_number("1.2E-3", v));
-    for (const char* bad : {"", "1.5x", " 1", "nan", "inf", "1e999"}) EXPECT_FALSE(parse_number(bad, v)) << bad;
-}
-
 }  // namespace
 }  // namespace anglerot::report

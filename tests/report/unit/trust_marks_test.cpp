@@ -164,30 +164,30 @@ TEST_F(Example, SearchPathShadesTheBracketAndMarksTheFit) {
     const std::vector<std::string> width = all(svg, "<rect class=\"bracket\" x=\"[0-9.]+\" y=\"[0-9.]+\" width=\"([0-9.]+)\"");
     ASSERT_EQ(band.size(), 1u);
     ASSERT_EQ(width.size(), 1u);
-    const std::string low_x = trial_x(svg, row.trust.range_low), high_x = trial_x(svg, row.trust.range_high);
+    const std::string low_x = trial_x(svg, row.trust.range_low.text()), high_x = trial_x(svg, row.trust.range_high.text());
     ASSERT_FALSE(low_x.empty());
     ASSERT_FALSE(high_x.empty());
     EXPECT_NEAR(std::stod(band[0]), std::stod(low_x), 0.011);
     EXPECT_NEAR(std::stod(band[0]) + std::stod(width[0]), std::stod(high_x), 0.021);
     EXPECT_EQ(count(svg, "<path class=\"fit-at\" d=\"M"), 1u);
     EXPECT_NE(svg.find("-1.4999 &#177; 0.0004 degrees"), std::string::npos);
-    EXPECT_NE(svg.find("range the peaks allow: " + row.trust.range_low + " to " + row.trust.range_high + " degrees"),
+    EXPECT_NE(svg.find("range the peaks allow: " + row.trust.range_low.text() + " to " + row.trust.range_high.text() + " degrees"),
               std::string::npos);
 
     // Open above: the band reaches the plot's right edge.
-    row.trust.range_high.clear();
+    row.trust.range_high = {};
     const std::string open = search_path_chart("image-1", f, row);
     const std::vector<std::string> open_x = all(open, "<rect class=\"bracket\" x=\"([0-9.]+)\"");
     const std::vector<std::string> open_width =
         all(open, "<rect class=\"bracket\" x=\"[0-9.]+\" y=\"[0-9.]+\" width=\"([0-9.]+)\"");
     ASSERT_EQ(open_x.size(), 1u);
     EXPECT_NEAR(std::stod(open_x[0]) + std::stod(open_width[0]), 520 - 24, 0.011);
-    EXPECT_NE(open.find("range the peaks allow: " + row.trust.range_low + " degrees and up (open above)"), std::string::npos);
+    EXPECT_NE(open.find("range the peaks allow: " + row.trust.range_low.text() + " degrees and up (open above)"), std::string::npos);
 
     // No bracket, no fit: neither is drawn.
-    row.trust.range_low.clear();
-    row.trust.fit_angle.clear();
-    row.trust.fit_error.clear();
+    row.trust.range_low = {};
+    row.trust.fit_angle = {};
+    row.trust.fit_error = {};
     const std::string none = search_path_chart("image-1", f, row);
     EXPECT_EQ(none.find("class=\"bracket\""), std::string::npos);
     EXPECT_EQ(none.find("class=\"fit-at\""), std::string::npos);
