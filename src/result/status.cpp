@@ -34,21 +34,27 @@ int status_number(RowStatus status) {
 }
 
 std::string status_text(RowStatus status) {
-    if (status.status == Status::killed) return "signal " + std::to_string(status.number);
+    if (status.status == Status::killed) return "-" + std::to_string(status.number);
     if (status.status == Status::other_exit) return std::to_string(status.number);
     return std::string(entry_of(status.status)->text);
 }
 
 std::optional<RowStatus> parse_status(std::string_view text) {
-    constexpr std::string_view signal = "signal ";
-    const bool by_signal = text.starts_with(signal);
-    const std::optional<int> number = small_number(by_signal ? text.substr(signal.size()) : text);
+    if (text.starts_with(legacy_signal_prefix)) {
+        const std::optional<int> number = small_number(text.substr(legacy_signal_prefix.size()));
+        if (!number || "signal " + std::to_string(*number) != text) return std::nullopt;
+        return RowStatus::killed_by(*number);
+    }
+    const bool by_signal = text.starts_with('-');
+    const std::optional<int> number = small_number(by_signal ? text.substr(1) : text);
     if (!number) return std::nullopt;
     const RowStatus status = by_signal ? RowStatus::killed_by(*number) : RowStatus::exited(*number);
     // Leading zeros would not come back as they were read.
     if (status_text(status) != text) return std::nullopt;
     return status;
 }
+
+bool legacy_status(std::string_view text) { return text.starts_with(legacy_signal_prefix); }
 
 std::string status_meaning(RowStatus status) {
     if (status.status == Status::other_exit) return "unknown status";

@@ -38,7 +38,7 @@ struct RowStatus {
 struct StatusMeaning {
     Status status;
     int exit_status;  // unused for killed
-    std::string_view text;  // as the CSV holds it; "signal N" for any signal
+    std::string_view text;  // as the CSV holds it; "-N" for signal N
     std::string_view meaning;
 };
 
@@ -47,8 +47,12 @@ struct StatusMeaning {
 inline constexpr int status_refused_frame = 5;
 inline constexpr int status_not_started = 127;
 
-// The table's entry for every death by signal; its meaning ends in "N" too.
-inline constexpr std::string_view any_signal_status = "signal N";
+// The table's entry for every death by signal, minus the signal's number as
+// Python's subprocess gives it (128 + N could be a program's own exit status
+// under --run-program); its meaning ends in "N" too.
+inline constexpr std::string_view any_signal_status = "-N";
+// How rows written before said it: still read, and written anew as "-N".
+inline constexpr std::string_view legacy_signal_prefix = "signal ";
 
 // Every status a row may hold; the CSV, the report, --help, the man page and
 // the docs follow it.
@@ -65,11 +69,14 @@ inline constexpr std::array<StatusMeaning, 8> row_statuses{{
     {Status::killed, 0, any_signal_status, "killed by signal N"},
 }};
 
-// "0", "signal 9", "42".
+// "0", "-9", "42".
 std::string status_text(RowStatus status);
-// The status a CSV field holds: one to three digits, or "signal " and one to
-// three digits; nothing for any other text.
+// The status a CSV field holds: one to three digits, "-" and one to three
+// digits, or the older "signal " and one to three digits; nothing for any
+// other text.
 std::optional<RowStatus> parse_status(std::string_view text);
+// Whether a status field is in the older form a resumed CSV is rewritten from.
+bool legacy_status(std::string_view text);
 // The exit status, or the signal's number when killed.
 int status_number(RowStatus status);
 // The table's meaning, the signal's number in place of N; "unknown status"

@@ -17,6 +17,8 @@ namespace anglerot::batch {
 // measured; five more how far its angle can be trusted; the last says in
 // plain words why a row failed. Their names and order are the table in csv.cpp.
 inline constexpr std::size_t csv_columns = 17;
+// Where the status stands in every form of the row.
+inline constexpr std::size_t status_column = 1;
 // The header line's fields joined by commas, without the line end.
 const std::string& csv_header();
 // What batches wrote before rows had fingerprints, and before they had the

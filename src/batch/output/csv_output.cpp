@@ -152,7 +152,10 @@ void CsvOutput::load_existing() {
             return;
         }
         bad = row_problem(r, at, columns);
-        if (bad.empty()) keep(*row_from_fields(r.fields));
+        if (!bad.empty()) return;
+        // A killed frame's status of the older form is written anew as "-N".
+        if (result::legacy_status(r.fields[status_column])) upgrade_ = true;
+        keep(*row_from_fields(r.fields));
     });
     char chunk[65536];
     for (;;) {

@@ -50,10 +50,10 @@ done
 make_saboteur "$WORK/bin/killed" 1 'kill -9 $$'
 "$BATCH" --program "$WORK/bin/killed" --output failed.csv night/slit-00.pgm
 expect_status $? 1 "killed run"
-[ "$("$CSV_DUMP" --field 2 failed.csv | tr '\0' '\n')" = "signal 9" ] || complain "killed run: $("$CSV_DUMP" failed.csv)"
+[ "$("$CSV_DUMP" --field 2 failed.csv | tr '\0' '\n')" = "-9" ] || complain "killed run: $("$CSV_DUMP" failed.csv)"
 "$BATCH" --output failed.csv night/slit-00.pgm
 expect_status $? 1 "without --retry-failed"
-[ "$("$CSV_DUMP" --field 2 failed.csv | tr '\0' '\n')" = "signal 9" ] || complain "the failed row was measured again"
+[ "$("$CSV_DUMP" --field 2 failed.csv | tr '\0' '\n')" = "-9" ] || complain "the failed row was measured again"
 "$BATCH" --retry-failed --output failed.csv night/slit-00.pgm
 expect_status $? 0 "--retry-failed"
 [ "$("$CSV_DUMP" --run failed.csv | tail -n 1 | cut -f 2-)" = "$(by_hand_row x night/slit-00.pgm | cut -f 2-)" ] ||

@@ -40,7 +40,7 @@ exec 3>&-
 [ -z "$(cat stderr)" ] || complain "standard error: $(cat stderr)"
 expect_no_scratch "after the kill"
 killed_row=$(rows out.csv | grep -F "slit-01b.pgm")
-[ "$(printf '%s' "$killed_row" | cut -f2)" = "signal 9" ] || complain "the pipe's row: $killed_row"
+[ "$(printf '%s' "$killed_row" | cut -f2)" = "-9" ] || complain "the pipe's row: $killed_row"
 # Every other frame, before and after the kill, measured as without the pipe.
 diff <(rows out.csv | grep -vF "slit-01b.pgm") <(rows reference.csv) >rows.diff ||
   { complain "the other rows differ"; head -20 rows.diff; }

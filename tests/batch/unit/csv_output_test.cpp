@@ -98,6 +98,35 @@ TEST(CsvOutput, ResumesFromTheRowsThereAndCutsATornLastRow) {
     }
 }
 
+// A frame killed by a signal was "signal N" before it was "-N": such a row
+// is read, and the file comes back with every status a number, whether or
+// not a row follows.
+TEST(CsvOutput, AKilledRowOfTheOlderFormIsWrittenAnew) {
+    const std::string killed = "k.pgm,signal 9,,,,,/d/k.pgm,,,,v,,,,,,the process was killed\r\n";
+    const std::string rewritten = "k.pgm,-9,,,,,/d/k.pgm,,,,v,,,,,,the process was killed\r\n";
+    const std::string killed_without_reason = "k.pgm,signal 9,,,,,/d/k.pgm,,,,v,,,,,\r\n";
+    const std::string rewritten_without_reason = "k.pgm,-9,,,,,/d/k.pgm,,,,v,,,,,,\r\n";
+    const struct {
+        std::string content;
+        std::string kept;
+    } cases[] = {
+        {header + killed, header + rewritten},
+        {two_rows + killed, two_rows + rewritten},
+        {header_without_reason + killed_without_reason, header + rewritten_without_reason},
+        {header + rewritten, header + rewritten},
+    };
+    for (const auto& c : cases) {
+        TempDir dir;
+        write_file(dir / "out.csv", c.content);
+        {
+            CsvOutput out(dir / "out.csv");
+            EXPECT_FALSE(out.done().at("k.pgm")) << c.content;
+            out.write_header_if_new();
+        }
+        EXPECT_EQ(read_file(dir / "out.csv"), c.kept) << c.content;
+    }
+}
+
 // The message names the first line that is not of this program's CSV, and
 // what is wrong with it; the file is left as it was.
 TEST(CsvOutput, RefusesAFileThatIsNotItsOwnAndLeavesItAlone) {

@@ -184,7 +184,7 @@ TEST(CsvRow, ComesBackFromItsText) {
         EXPECT_EQ(*back, rows[i]) << "row " << i << ": " << result::status_text(rows[i].status);
     }
     EXPECT_EQ(records[0].fields[1], "0");
-    EXPECT_EQ(records[statuses.size() - 2].fields[1], "signal 11");
+    EXPECT_EQ(records[statuses.size() - 2].fields[1], "-11");
 }
 
 // Text that is no status or no list of warnings is no row: written back, it
@@ -195,7 +195,9 @@ TEST(CsvRow, RefusesWhatItCannotWriteBack) {
         std::string warnings;
         std::string_view bad;
     } cases[] = {
-        {"signal 9", "flat;no-line", ""},
+        {"-9", "flat;no-line", ""},
+        {"signal 9", "", ""},  // the older form, still read
+        {"-09", "", "status"},
         {"", "", "status"},
         {"07", "", "status"},
         {"signal", "", "status"},

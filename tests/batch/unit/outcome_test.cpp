@@ -130,14 +130,14 @@ int status_of_child(void (*body)()) {
 TEST(Status, ExitCodesAndSignalsOfRealChildren) {
     EXPECT_EQ(result::status_text(row_status(status_of_child([] { _exit(0); }))), "0");
     EXPECT_EQ(result::status_text(row_status(status_of_child([] { _exit(3); }))), "3");
-    EXPECT_EQ(result::status_text(row_status(status_of_child([] { raise(SIGKILL); }))), "signal 9");
+    EXPECT_EQ(result::status_text(row_status(status_of_child([] { raise(SIGKILL); }))), "-9");
     EXPECT_EQ(result::status_text(row_status(status_of_child([] {
                   const rlimit no_core{0, 0};
                   setrlimit(RLIMIT_CORE, &no_core);  // the core flag is set all the same
                   signal(SIGSEGV, SIG_DFL);
                   raise(SIGSEGV);
               }))),
-              "signal 11");
+              "-11");
 }
 
 TEST(Angle, AsTheResultFileHoldsItWithoutTheLeadingBlank) {

@@ -47,7 +47,7 @@ TEST(Consistency, TheRunsOwnRowsAgree) {
         testing::row_of(source_path(cases + "search-height-33-makes-no-trial/rotain.pgm"), "3", "", "0", "", "no peak"),
         // Stopped before the search: nothing is read again, nothing compared.
         testing::row_of("/no/such/image.pgm", "2", "", "", "", "No such file or directory"),
-        testing::row_of(source_path("examples/rotain.pgm"), "signal 9"),
+        testing::row_of(source_path("examples/rotain.pgm"), "-9"),
     };
     for (const ImageRow& row : others) EXPECT_EQ(differences(row, rasters.measure(row)), std::vector<std::string>{}) << row.file;
 }

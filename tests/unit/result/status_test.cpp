@@ -19,9 +19,13 @@ TEST(RowStatus, EveryStatusOfTheTableReadsBackWithItsMeaning) {
 }
 
 TEST(RowStatus, ASignalNamesItsNumber) {
-    EXPECT_EQ(status_text(RowStatus::killed_by(9)), "signal 9");
+    EXPECT_EQ(status_text(RowStatus::killed_by(9)), "-9");
     EXPECT_EQ(status_meaning(RowStatus::killed_by(9)), "killed by signal 9");
-    EXPECT_EQ(status_meaning(*parse_status("signal 11")), "killed by signal 11");
+    EXPECT_EQ(parse_status("-11"), RowStatus::killed_by(11));
+    // The older form is still read, and known for what it is.
+    EXPECT_EQ(parse_status("signal 11"), RowStatus::killed_by(11));
+    EXPECT_TRUE(legacy_status("signal 11"));
+    EXPECT_FALSE(legacy_status("-11"));
 }
 
 TEST(RowStatus, AnExitStatusOfNoEntryIsKeptButUnknown) {
@@ -32,7 +36,7 @@ TEST(RowStatus, AnExitStatusOfNoEntryIsKeptButUnknown) {
 }
 
 TEST(RowStatus, TextThatIsNoStatus) {
-    for (const char* text : {"", "00", "1000", "signal ", "signal N", "signal 9x", " 0", "signal 09", "-1"})
+    for (const char* text : {"", "00", "1000", "signal ", "signal N", "signal 9x", " 0", "signal 09", "-", "-01", "--1", "-1000", "+1"})
         EXPECT_FALSE(parse_status(text)) << '"' << text << '"';
 }
 
