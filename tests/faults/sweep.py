@@ -125,6 +125,7 @@ class Sweep:
             for field in line.split()[1:]:
                 kind, n = field.split("=")
                 counts[kind] = max(counts[kind], int(n))
+        run.program_runs = scenarios.program_runs(counts_file.read_text() if counts_file.exists() else "")
         if hasattr(scenario, "learn"):
             scenario.learn(run)
         return run, before, counts
@@ -133,9 +134,14 @@ class Sweep:
         folder, before = self.folder(scenario)
         env = dict(self.base_env, ANGLEROT_FAULT_CALL=kind, ANGLEROT_FAULT_AT=str(nth),
                    ANGLEROT_FAULT_ERRNO=errno.errorcode[error])
+        if isinstance(scenario, scenarios.BatchCase):
+            # Which processes ended: the judge counts the runs of the program.
+            counts = folder.parent / (folder.name + ".counts")
+            env["ANGLEROT_FAULT_COUNTS"] = str(counts)
         run = scenario.run(folder, env, TIMEOUT)
         if isinstance(scenario, scenarios.BatchCase):
-            verdict = scenario.judge(run, straight, before, os.strerror(error), folder, self.base_env, TIMEOUT)
+            verdict = scenario.judge(run, straight, before, os.strerror(error), folder, self.base_env, TIMEOUT, env,
+                                     counts)
         else:
             verdict = scenario.judge(run, straight, before, os.strerror(error))
         if error == errno.EINTR and verdict != "same":
