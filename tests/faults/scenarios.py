@@ -161,6 +161,12 @@ def rows_match(got, want):
     return True
 
 
+def program_runs(counts_text):
+    """The runs of the program that ended, from a counts file: the processes
+    that never forked (the batch forks, and so did whatever it forked)."""
+    return sum(1 for line in counts_text.splitlines() if " fork=0 " in line + " ")
+
+
 def same_rows(a, b):
     return a is not None and b is not None and sorted(a) == sorted(b)
 
@@ -239,7 +245,8 @@ class BatchCase:
             lines = straight.files["out.csv"].split(b"\r\n")
             self.first_row = b"\r\n".join(lines[:2]) + b"\r\n"
 
-    def judge(self, run, straight, before, error_text, folder=None, env=None, timeout=60):
+    def judge(self, run, straight, before, error_text, folder=None, env=None, timeout=60, fault_env=None,
+              counts=None):
         problem = common_problems(run, straight.files, before)
         if problem:
             return problem
@@ -260,10 +267,21 @@ class BatchCase:
             verdict = "failed"
         elif run.status == 1 and self._rows_failed_by(out, error_text):
             # Only the frame's own read may fail its row: rota.in and the
-            # output in a worker's scratch folder are the batch's files.
-            if any(re.search(r"At line 12[789] of file anglerot", ",".join(r)) for r in csv_rows(out)[1:]):
+            # output in a worker's scratch folder are the batch's files. Its
+            # opening or closing refused may fail the row only when a second
+            # run met the refusal too, as every run of the program does when
+            # the fault is in each of its processes.
+            rows = csv_rows(out)[1:]
+            if any(re.search(r"At line 128 of file anglerot", ",".join(r)) for r in rows):
                 return "wrong: the batch's scratch file failed as if the frame had"
+            refused = [r for r in rows if re.match(r"At line 12[79] of file anglerot", r[5])]
             verdict = "frame failed"
+            if refused:
+                if not all(self._met_by_every_run(r, folder, fault_env, timeout) for r in refused):
+                    return "wrong: the batch's scratch file failed as if the frame had, once"
+                if program_runs(counts.read_text() if counts.exists() else "") - straight.program_runs < len(refused):
+                    return "wrong: the batch's scratch file failed as if the frame had, measured once"
+                verdict = "frame failed, on every run"
         elif run.status == 2 and run.stderr == "":
             verdict = "failed, its diagnostic refused"
         elif run.status == straight.status and rows_kept and run.stderr == "":
@@ -277,6 +295,22 @@ class BatchCase:
                                                   csv_rows(straight.files.get("out.csv"))):
                 return "resumed batch differs: status %s, %s" % (again.status, again.stderr[-200:])
         return verdict
+
+    def _met_by_every_run(self, row, folder, fault_env, timeout):
+        """Whether the program, run alone on the row's frame with the same
+        fault, stops as the batch's run of it did."""
+        alone = folder.parent / (folder.name + ".alone")
+        alone.mkdir()
+        try:
+            shutil.copy(folder / row[0], alone / "rotain.pgm")
+            env = {k: v for k, v in fault_env.items() if k != "ANGLEROT_FAULT_COUNTS"}
+            ran = subprocess.run([str(self.build / "anglerot")], cwd=alone, env=env, stdin=subprocess.DEVNULL,
+                                 capture_output=True, timeout=timeout)
+        finally:
+            shutil.rmtree(alone, ignore_errors=True)
+        said = ran.stderr.decode(errors="replace")
+        said = said[:-1] if said.endswith("\n") else said
+        return str(ran.returncode) == row[1] and said.replace("\n", " | ") == row[5]
 
     @staticmethod
     def _rows_failed_by(out, error_text):

@@ -6,7 +6,11 @@ with that kind's usual error and with EINTR, which must change nothing.
 Needs a build with ANGLEROT_FAULTS.
 
   sweep.py BUILD [--full] [--jobs J] [--only program,batch,library,python]
-           [--write-doc docs/reliability.md]
+           [--scenario NAME] [--calls KIND,...] [--write-doc docs/reliability.md]
+
+--scenario keeps the scenarios whose name starts with NAME ("anglerot-batch
+watch"), --calls the call kinds named; both are for looking again at one
+fault, so --write-doc refuses them.
 """
 import argparse
 import collections
@@ -121,6 +125,7 @@ class Sweep:
             for field in line.split()[1:]:
                 kind, n = field.split("=")
                 counts[kind] = max(counts[kind], int(n))
+        run.program_runs = scenarios.program_runs(counts_file.read_text() if counts_file.exists() else "")
         if hasattr(scenario, "learn"):
             scenario.learn(run)
         return run, before, counts
@@ -129,9 +134,14 @@ class Sweep:
         folder, before = self.folder(scenario)
         env = dict(self.base_env, ANGLEROT_FAULT_CALL=kind, ANGLEROT_FAULT_AT=str(nth),
                    ANGLEROT_FAULT_ERRNO=errno.errorcode[error])
+        if isinstance(scenario, scenarios.BatchCase):
+            # Which processes ended: the judge counts the runs of the program.
+            counts = folder.parent / (folder.name + ".counts")
+            env["ANGLEROT_FAULT_COUNTS"] = str(counts)
         run = scenario.run(folder, env, TIMEOUT)
         if isinstance(scenario, scenarios.BatchCase):
-            verdict = scenario.judge(run, straight, before, os.strerror(error), folder, self.base_env, TIMEOUT)
+            verdict = scenario.judge(run, straight, before, os.strerror(error), folder, self.base_env, TIMEOUT, env,
+                                     counts)
         else:
             verdict = scenario.judge(run, straight, before, os.strerror(error))
         if error == errno.EINTR and verdict != "same":
@@ -172,10 +182,18 @@ def sweep(args):
     with tempfile.TemporaryDirectory(prefix="anglerot-sweep.") as root:
         s = Sweep(Path(root), args.jobs)
         plan = []
-        for scenario in all_scenarios(build, args):
+        calls = set(args.calls.split(",")) if args.calls else None
+        every = all_scenarios(build, args)
+        for scenario in every:
+            if args.scenario and not scenario.name.startswith(args.scenario):
+                # The resumed batch starts from the plain one's straight run.
+                if any(getattr(other, "plain", None) is scenario and other.name.startswith(args.scenario)
+                       for other in every):
+                    s.straight(scenario)
+                continue
             straight, _, counts = s.straight(scenario)
             for kind, count in sorted(counts.items()):
-                if kind not in ERRORS or count == 0:
+                if kind not in ERRORS or count == 0 or (calls is not None and kind not in calls):
                     continue
                 whole = args.full or (scenario.name, kind) in SAMPLE_WHOLE
                 for nth in positions(count, whole):
@@ -250,8 +268,13 @@ def main():
     parser.add_argument("--full", action="store_true", help="every position, every e2e case")
     parser.add_argument("--jobs", type=int, default=2)
     parser.add_argument("--only", default="program,batch,library,python")
+    parser.add_argument("--scenario", metavar="NAME", help="only the scenarios whose name starts with NAME")
+    parser.add_argument("--calls", metavar="KIND,...", help="only these call kinds")
     parser.add_argument("--write-doc", metavar="FILE")
-    sys.exit(sweep(parser.parse_args()))
+    args = parser.parse_args()
+    if args.write_doc and (args.scenario or args.calls):
+        parser.error("--write-doc fills the sweep's table, which --scenario or --calls would leave part-empty")
+    sys.exit(sweep(args))
 
 
 if __name__ == "__main__":

@@ -22,11 +22,17 @@ bool is_image_name(const std::string& name) {
 
 bool hidden_name(const std::string& name) { return name.empty() || name[0] == '.'; }
 
+int look_at(int dir_fd, const char* path, struct stat& st, int flags) {
+    const int looked = sys::fstatat(dir_fd, path, &st, flags);
+    if (looked == 0 || errno != ENOENT) return looked;
+    return sys::fstatat(dir_fd, path, &st, flags);
+}
+
 NotAFrame not_a_frame(int dir_fd, const std::string& name) {
     if (hidden_name(name)) return NotAFrame::hidden;
     if (is_image_name(name)) return NotAFrame::no;
     struct stat st {};
-    if (sys::fstatat(dir_fd, name.c_str(), &st, 0) != 0) return NotAFrame::missing;
+    if (look_at(dir_fd, name.c_str(), st, 0) != 0) return NotAFrame::missing;
     if (!S_ISREG(st.st_mode)) return NotAFrame::not_regular;
     const int fd = sys::openat(dir_fd, name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0) return NotAFrame::unreadable;

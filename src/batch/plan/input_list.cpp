@@ -44,7 +44,7 @@ void add_directory(std::vector<std::string>& list, const std::string& path, bool
     for (const std::string& name : names) {
         if (recursive) {
             struct stat st {};
-            if (sys::fstatat(fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode)) {
+            if (look_at(fd, name.c_str(), st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode)) {
                 add_directory(list, joined(path, name), recursive, skipped);
                 continue;
             }
@@ -82,7 +82,7 @@ std::vector<std::string> Skipped::lines() const {
 void add_path(std::vector<std::string>& list, const std::string& path, bool recursive, Skipped* skipped) {
     struct stat st {};
     // stat follows links, opens nothing: a FIFO given here must not block.
-    if (sys::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
+    if (look_at(AT_FDCWD, path.c_str(), st, 0) == 0 && S_ISDIR(st.st_mode))
         add_directory(list, path, recursive, skipped);
     else
         list.push_back(path);

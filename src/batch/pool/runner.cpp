@@ -38,6 +38,17 @@ bool about_the_batchs_files(const std::string& diagnostic) {
            (locus.starts_with("At line ") && (locus.ends_with("(Unit 27 \"rota.in\")") || locus.ends_with("(Unit 6)")));
 }
 
+// Whether the program stopped on opening or closing rota.in, which the
+// frame's scratch folder, the batch's storage, refused: a second run may
+// get past it, as none gets past a frame's own fault.
+bool refused_by_the_scratch_folder(const std::string& diagnostic) {
+    const std::string_view locus = std::string_view(diagnostic).substr(0, diagnostic.find(" | "));
+    const auto at = [&](const frame::Statement& s) {
+        return locus == "At line " + std::to_string(s.number) + " of file " + s.source;
+    };
+    return at(frame::statement::open_result) || at(frame::statement::close_result);
+}
+
 }  // namespace
 
 struct Runner::Job {
@@ -56,6 +67,7 @@ struct Runner::Job {
     // the child is then that worker, and this the program's own status.
     bool assessing = false;
     int program_status = 0;
+    bool second_run = false;  // its first was refused by the scratch folder
 };
 
 Runner::Runner(const ChildContext& context, unsigned jobs, ScratchArea& scratch, CsvOutput& output,
@@ -75,9 +87,10 @@ Runner::~Runner() {
     }
 }
 
-void Runner::start(std::size_t index, const std::string& target) {
+void Runner::start(std::size_t index, const std::string& target, bool second_run) {
     auto job = std::make_unique<Job>();
     job->index = index;
+    job->second_run = second_run;
     if (report_rows_ != nullptr) job->output.pass_records_to(&job->angles.emplace());
     // The program may open its input for writing, so it gets a copy; the
     // worker reads the frame itself, read-only, and fingerprints what it read.
@@ -154,6 +167,12 @@ void Runner::read_from(Job& job, int& fd, bool is_error) {
             job.output.feed(bytes);
         if (static_cast<std::size_t>(n) < sizeof buffer) return;
     }
+}
+
+bool Runner::run_again(const Job& job) const {
+    if (pool_ || job.second_run || job.assessing || signals_.stop_signal() != 0) return false;
+    return row_status(job.wait_status).status == result::Status::runtime_error &&
+           refused_by_the_scratch_folder(job.diagnostic.joined());
 }
 
 bool Runner::start_assessment(Job& job) {
@@ -287,19 +306,29 @@ void Runner::follow_signals(bool signal_ready) {
 }
 
 void Runner::finish_ended() {
+    std::vector<std::size_t> again;
     for (auto it = running_.begin(); it != running_.end();) {
         Job& job = **it;
         if (job.ended && job.child.out_fd < 0 && job.child.err_fd < 0 && !start_assessment(job)) {
-            finish(job);
+            if (run_again(job)) {
+                // From a fresh copy: nothing of the refused run is kept.
+                again.push_back(job.index);
+                scratch_.discard(job.directory);
+                job.directory.clear();
+            } else {
+                finish(job);
+            }
             it = running_.erase(it);
         } else {
             ++it;
         }
     }
+    for (std::size_t index : again) start(index, (*targets_)[index], true);
 }
 
 RunSummary Runner::run(const std::vector<std::string>& images, const std::vector<std::string>& targets) {
     images_ = &images;
+    targets_ = &targets;
     if (report_rows_ != nullptr) report_rows_->resize(images.size());
     summary_ = {};
     std::size_t next = 0;

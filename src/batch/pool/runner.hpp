@@ -56,7 +56,7 @@ class Runner {
 
   private:
     struct Job;
-    void start(std::size_t index, const std::string& target);
+    void start(std::size_t index, const std::string& target, bool second_run = false);
     void stop_all();
     void reap();
     void read_from(Job& job, int& fd, bool is_error);
@@ -71,6 +71,10 @@ class Runner {
     // Starts the worker that assesses what the program measured, when it is
     // due; false when the job is done.
     bool start_assessment(Job& job);
+    // With the program measuring, whether an ended job is run once more
+    // instead of giving its row: its first run was refused by the batch's
+    // own storage, not by its frame.
+    bool run_again(const Job& job) const;
     // The row of a job that has ended. Throws BatchError when the frame's
     // result was lost on its way to the batch.
     result::FrameResult row_of(Job& job);
@@ -83,6 +87,7 @@ class Runner {
     SignalWatch& signals_;
     Progress& progress_;
     const std::vector<std::string>* images_ = nullptr;
+    const std::vector<std::string>* targets_ = nullptr;
     std::vector<std::unique_ptr<Job>> running_;
     // The workers, unless the program itself measures.
     std::unique_ptr<Pool> pool_;
