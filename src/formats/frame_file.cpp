@@ -14,7 +14,11 @@ namespace anglerot::formats {
 OpenedFrame open_frame(const char* path) {
     OpenedFrame opened;
     struct stat st {};
-    if (sys::stat(path, &st) != 0 || !S_ISREG(st.st_mode)) return opened;
+    // A stat that says the file is not there is asked once more before the
+    // file is left to the program's reading: a frame taken for a plain grey
+    // map would be misread, not refused.
+    const bool looked = sys::stat(path, &st) == 0 || (errno == ENOENT && sys::stat(path, &st) == 0);
+    if (!looked || !S_ISREG(st.st_mode)) return opened;
     opened.fd = sys::open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (opened.fd < 0) return opened;
     unsigned char head[16];
