@@ -102,8 +102,9 @@ std::string summary(const std::vector<ImageRow>& rows, const std::optional<Sprea
         out += "<tr><td colspan=\"2\">no image gave an angle</td></tr>";
     }
     out += "</tbody></table>" + warnings_table(rows) +
-           "</div><p class=\"note\">Which number to use: fit_angle is the feature's own tilt, from a line "
-           "fitted through it; angle is what the method (rota.in) gives. Quartiles interpolate linearly between the nearest ranks. "
+           "</div><p class=\"note\">Which number to report: fit_angle &#177; fit_error, from a line fitted through "
+           "the bright feature; angle is the method's result (rota.in), exact and reproducible, and can be far from it. "
+           "Both are the turn that stands the feature upright, minus its tilt. Quartiles interpolate linearly between the nearest ranks. "
            "An image stands out when its run failed, when it has a warning, or when its angle, trial count or brightest column lies more "
            "than 1.5 interquartile ranges (and more than a tenth of the median's size) beyond the quartiles of "
            "the batch: " +
@@ -120,6 +121,14 @@ std::string summary(const std::vector<ImageRow>& rows, const std::optional<Sprea
 // single table of 10,000 rows takes seconds to lay out before the page shows.
 constexpr std::size_t rows_per_block = 500;
 
+// The number to report, as the CSV holds it: the fit and its standard error.
+std::string fit_text(const ImageRow& row) {
+    if (row.trust.fit_angle.empty()) return {};
+    std::string out = escape_html(row.trust.fit_angle.text());
+    if (!row.trust.fit_error.empty()) out += " &#177; " + escape_html(row.trust.fit_error.text());
+    return out;
+}
+
 std::string images_table(const std::vector<ImageRow>& rows, const DetailPlan& plan,
                          const std::vector<std::string>& ids) {
     std::string out = "<section id=\"images\"><h2>All images</h2>";
@@ -128,19 +137,21 @@ std::string images_table(const std::vector<ImageRow>& rows, const DetailPlan& pl
             if (i > 0) out += "</tbody></table></div>";
             // Fixed column widths keep the blocks' columns in line.
             out += "<div class=\"rows\"><table class=\"images\"><colgroup><col class=\"c-number\"><col class=\"c-file\">"
-                   "<col class=\"c-status\"><col class=\"c-angle\"><col class=\"c-trials\"><col class=\"c-column\">"
-                   "<col class=\"c-warnings\"><col></colgroup><thead><tr><th>#</th><th>file</th><th>status</th>"
-                   "<th>angle (degrees)</th><th>trials</th><th>brightest column</th><th>warnings</th><th>diagnostic</th>"
-                   "</tr></thead><tbody>";
+                   "<col class=\"c-status\"><col class=\"c-angle\"><col class=\"c-fit\"><col class=\"c-trials\">"
+                   "<col class=\"c-column\"><col class=\"c-warnings\"><col><col></colgroup><thead><tr><th>#</th>"
+                   "<th>file</th><th>status</th><th>angle (degrees)</th><th>fit_angle &#177; fit_error</th><th>trials</th>"
+                   "<th>brightest column</th><th>warnings</th><th>reason</th><th>diagnostic</th></tr></thead><tbody>";
         }
         const ImageRow& row = rows[i];
         const char* row_class = !row.status.measured() ? " class=\"failed\"" : !plan.unusual[i].empty() ? " class=\"unusual\"" : "";
         const std::string name = escape_html(row.file);
         out += "<tr" + std::string(row_class) + "><td class=\"num\">" + std::to_string(i + 1) + "</td><td class=\"file\">" +
                (ids[i].empty() ? name : "<a href=\"#" + ids[i] + "\">" + name + "</a>") + "</td><td>" +
-               escape_html(result::status_text(row.status)) + "</td><td class=\"num\">" + escape_html(row.angle.text()) + "</td><td class=\"num\">" +
-               escape_html(row.trials.text()) + "</td><td class=\"num\">" + escape_html(row.column.text()) + "</td><td>" +
-               escape_html(warning_list(row.trust.warnings)) + "</td><td>" + escape_html(row.diagnostic) + "</td></tr>";
+               escape_html(result::status_text(row.status)) + "</td><td class=\"num\">" + escape_html(row.angle.text()) +
+               "</td><td class=\"num fit\">" + fit_text(row) + "</td><td class=\"num\">" + escape_html(row.trials.text()) +
+               "</td><td class=\"num\">" + escape_html(row.column.text()) + "</td><td>" +
+               escape_html(warning_list(row.trust.warnings)) + "</td><td class=\"reason\">" + escape_html(row.reason) +
+               "</td><td>" + escape_html(row.diagnostic) + "</td></tr>";
     }
     if (!rows.empty()) out += "</tbody></table></div>";
     return out + "</section>";

@@ -1,6 +1,6 @@
 """Opens a report page in Debian's headless Chromium (through chromedriver)
-and checks what a person would get: no console error, the table rows and the
-plots expected, pictures decoded, and nothing run by a hostile file name.
+and checks what a person would get: no console error, the table rows (with
+each row's fit and reason as the CSV has them) and the plots expected, pictures decoded, and nothing run by a hostile file name.
 
 Usage: check_page.py PAGE SCREENSHOT ROWS_CSV MEASURED EXPECTED_FILES...
 ROWS_CSV is the batch's CSV: its range and fit columns say which error bars,
@@ -144,6 +144,21 @@ def main():
                  for cell in driver.find_elements(By.CSS_SELECTOR, "table.images tbody td.file")]
         if files != expected:
             problems.append("table files %r, expected %r" % (files, expected))
+        # The number to report and a failed row's reason stand in the table, as the CSV has them.
+        cells = driver.execute_script(
+            "return [...document.querySelectorAll('table.images tbody tr')].map(r => ['file', 'fit', 'reason']"
+            ".map(c => r.querySelector('td.' + c).textContent))")
+        for file, fit, reason in cells:
+            row = rows.get(file)
+            if row is None:
+                continue  # the file list above says so
+            want = row["fit_angle"] + (" \u00b1 " + row["fit_error"] if row["fit_error"] else "") if row["fit_angle"] else ""
+            if fit != want:
+                problems.append("%s: fit cell %r, the CSV says %r" % (file, fit, want))
+            if reason != row["reason"]:
+                problems.append("%s: reason cell %r, the CSV says %r" % (file, reason, row["reason"]))
+        if not any(reason for _, _, reason in cells) or not any(fit for _, fit, _ in cells):
+            problems.append("no row of the table shows a fit and a reason")
         if driver.find_elements(By.CSS_SELECTOR, "img[src='x'], img[onerror]"):
             problems.append("a file name became an img element")
         if driver.find_elements(By.TAG_NAME, "script"):

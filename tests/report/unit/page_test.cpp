@@ -78,7 +78,10 @@ TEST(Page, CountsAnglesOutsideTheFitsErrors) {
     const std::vector<Findings> findings(rows.size());
     const std::string html = page(rows, findings, plan_details(rows, {20, 15}), "1.0.0");
     EXPECT_EQ(count(html, "angle outside fit_angle &#177; 3 standard errors</td><td class=\"num\">2 of 4<"), 1u);
-    EXPECT_EQ(count(html, "fit_angle is the feature's own tilt"), 1u);
+    EXPECT_EQ(count(html, "Which number to report: fit_angle &#177; fit_error"), 1u);
+    // The table of all images leads with the fit beside the method's angle.
+    EXPECT_EQ(count(html, "<td class=\"num fit\">1.0 &#177; 0.01</td>"), 3u);
+    EXPECT_EQ(count(html, "<td class=\"num fit\"></td>"), 1u);
 }
 
 }  // namespace
