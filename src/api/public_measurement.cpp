@@ -1,7 +1,7 @@
 #include "api/public_measurement.hpp"
 
 #include "frame/failure.hpp"
-#include "text/real_format.hpp"
+#include "result/printed.hpp"
 
 namespace anglerot::api {
 
@@ -39,8 +39,7 @@ Measurement to_public(const pipeline::Measurement& measured) {
     const run::SearchOutcome& outcome = measured.trace->outcome;
     if (outcome.end == run::SearchEnd::result) {
         m.angle = outcome.degrees;
-        char digits[text::real_text_capacity];
-        m.angle_text.assign(digits, text::format_real(m.angle, digits));
+        m.angle_text = result::Printed::real(m.angle).text();
         m.rota_in = " " + m.angle_text + "\n";
     }
     // The program stops before its first trial when no column is bright: no

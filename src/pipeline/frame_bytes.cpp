@@ -61,9 +61,4 @@ Mapping::~Mapping() {
     if (bytes_ != nullptr) sys::munmap(bytes_, size_);
 }
 
-void Descriptor::close() {
-    if (fd >= 0) sys::close(fd);
-    fd = -1;
-}
-
 }  // namespace anglerot::pipeline

@@ -54,17 +54,6 @@ private:
     std::size_t size_ = 0;
 };
 
-// Closes a descriptor however the frame's measuring ends.
-struct Descriptor {
-    int fd = -1;
-    void close();
-    Descriptor() = default;
-    explicit Descriptor(int f) : fd(f) {}
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    ~Descriptor() { close(); }
-};
-
 // What a grey map is read through, a window at a time: large enough that
 // its reads cost no more than one read of the whole, small enough to stay
 // in the cache.

@@ -23,6 +23,7 @@
 #include "pipeline/frame_job.hpp"
 #include "pipeline/measurement.hpp"
 #include "pipeline/workspace.hpp"
+#include "sys/descriptor.hpp"
 #include "trust/assess.hpp"
 
 namespace anglerot::pipeline {
@@ -35,16 +36,22 @@ inline image::PassedPixels passed_pixels(const Workspace& ws) {
     return ws.used() ? image::PassedPixels::zeroed : image::PassedPixels::kept;
 }
 
+// The file whole in the workspace's memory, the job's witness told its
+// identity; nothing (the witness told it by name) when it cannot be read whole.
+inline std::optional<std::span<const char>> read_witnessed(int fd, const FrameJob& job, Workspace& ws) {
+    ReadWitness* const witness = job.witness != nullptr && job.witness->follow(fd) ? job.witness : nullptr;
+    const std::optional<std::span<const char>> bytes = read_whole(fd, ws.file, witness);
+    if (bytes && witness != nullptr) witness->read_ended({});
+    if (!bytes && job.witness != nullptr) job.witness->unfollowed();
+    return bytes;
+}
+
 template <class Voice>
 image::ImageSize decode(formats::Format format, int fd, const FrameJob& job, Workspace& ws, Voice& voice) {
-    ReadWitness* const witness = job.witness != nullptr && job.witness->follow(fd) ? job.witness : nullptr;
-    std::optional<std::span<const char>> bytes = read_whole(fd, ws.file, witness);
+    std::optional<std::span<const char>> bytes = read_witnessed(fd, job, ws);
     Mapping mapping;
-    if (bytes) {
-        if (witness != nullptr) witness->read_ended({});
-    } else {
+    if (!bytes) {
         int error = 0;
-        if (job.witness != nullptr) job.witness->unfollowed();
         if (!mapping.map(fd, error)) voice.refuse(format, std::string("cannot be mapped: ") + std::strerror(error));
         bytes = mapping.bytes();
     }
@@ -80,13 +87,7 @@ image::ImageSize load_plain(const char* path, int fd, const FrameJob& job, Works
             job.witness->unfollowed();
         }
     } else if (fd >= 0) {
-        ReadWitness* const whole_witness = job.witness != nullptr && job.witness->follow(fd) ? job.witness : nullptr;
-        if (const auto bytes = read_whole(fd, ws.file, whole_witness)) {
-            file.serve_at_open(bytes->data(), bytes->size());
-            if (whole_witness != nullptr) whole_witness->read_ended({});
-        } else if (job.witness != nullptr) {
-            job.witness->unfollowed();
-        }
+        if (const auto bytes = read_witnessed(fd, job, ws)) file.serve_at_open(bytes->data(), bytes->size());
     }
     const image::ImageSize size = voice.load(path, file, ws, passed_pixels(ws));
     ws.loaded(size.width, size.height);
@@ -113,27 +114,39 @@ void search_and_assess(Measurement& m, const FrameJob& job, const image::Raster&
 
 // `reading` is fixed where the pipeline is built, so that the program itself
 // holds no frame reader and needs no library beyond C++'s.
-template <Reading reading, class Voice>
-Measurement measure_frame(const char* path, const FrameJob& job, Workspace& ws, Voice& voice) {
+// Steps 2 to 5 on a frame step 1 has opened (`opened.fd` is closed here);
+// `path` names it for the program's reading and its diagnostics.
+template <class Voice>
+Measurement measure_opened(const char* path, const formats::OpenedFrame& opened, const FrameJob& job, Workspace& ws,
+                           Voice& voice) {
+    sys::Descriptor fd(opened.fd);
+    // A frame whose first bytes cannot be read is refused before anything is set up for it.
+    if (opened.error != 0) voice.unread(opened.error);
     voice.begin();
     if (!ws.reserved()) voice.out_of_memory();
     Measurement m;
-    // 1 to 3: the frame into the source raster.
-    if constexpr (reading == Reading::program) {
-        image::InputFile file;
-        m.size = voice.load(path, file, ws, detail::passed_pixels(ws));
-        ws.loaded(m.size.width, m.size.height);
-    } else {
-        const formats::OpenedFrame opened = formats::open_frame(path);
-        if (opened.error != 0) voice.unread(opened.error);
-        Descriptor fd(opened.fd);
-        m.size = opened.format == formats::Format::other
-                     ? detail::load_plain(path, fd.fd, job, ws, voice)
-                     : detail::decode(opened.format, fd.fd, job, ws, voice);
-    }
+    m.size = opened.format == formats::Format::other ? detail::load_plain(path, fd.fd, job, ws, voice)
+                                                       : detail::decode(opened.format, fd.fd, job, ws, voice);
     m.loaded = true;
     if (job.until != FrameJob::Until::loaded) search_and_assess(m, job, ws.source, ws.strip, ws.rotated, voice);
     return m;
+}
+
+template <Reading reading, class Voice>
+Measurement measure_frame(const char* path, const FrameJob& job, Workspace& ws, Voice& voice) {
+    if constexpr (reading == Reading::frames) {
+        return measure_opened(path, formats::open_frame(path), job, ws, voice);
+    } else {
+        voice.begin();
+        if (!ws.reserved()) voice.out_of_memory();
+        Measurement m;
+        image::InputFile file;
+        m.size = voice.load(path, file, ws, detail::passed_pixels(ws));
+        ws.loaded(m.size.width, m.size.height);
+        m.loaded = true;
+        if (job.until != FrameJob::Until::loaded) search_and_assess(m, job, ws.source, ws.strip, ws.rotated, voice);
+        return m;
+    }
 }
 
 }  // namespace anglerot::pipeline

@@ -50,8 +50,7 @@ void run_program() {
     ProgramVoice voice;
     voice.traced = false;
     measure_frame<Reading::program>(run::input_file_name, FrameJob{false, nullptr, FrameJob::Until::searched}, ws, voice);
-    voice.finish();
-    frame::normal_stop();  // finish() ends the process: the end the program has
+    frame::normal_stop();
 }
 
 }  // namespace anglerot::pipeline

@@ -28,6 +28,7 @@
 #include "batch/pool/scratch_names.hpp"
 #include "batch/pool/signals.hpp"
 #include "sys/calls.hpp"
+#include "sys/descriptor.hpp"
 #include "sys/folders.hpp"
 
 namespace anglerot::batch {
@@ -71,13 +72,6 @@ class Inotify {
     int fd_ = -1;
 };
 
-struct Descriptor {
-    explicit Descriptor(int fd) : fd(fd) {}
-    ~Descriptor() { sys::close(fd); }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    int fd;
-};
 
 class Watch {
   public:
@@ -178,7 +172,7 @@ int Watch::run() {
     }
     const int dir_fd = sys::open(dir_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dir_fd < 0) throw BatchError(system_message("cannot watch " + dir_, errno));
-    const Descriptor dir_held(dir_fd);
+    const sys::Descriptor dir_held(dir_fd);
     // The header once the folder is known to be watched: an error comes alone.
     s_.output.write_header_if_new();
     std::set<std::string> queued(pending.begin(), pending.end());

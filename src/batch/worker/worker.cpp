@@ -113,15 +113,17 @@ void measure_frame(pipeline::Workspace& ws, bool pictures, const FingerprintSink
 void measure_decoded_frame(const InheritedSignals& signals, bool pictures) {
     const formats::OpenedFrame opened = formats::open_frame(image_file_name);
     if (opened.error != 0) pipeline::ProgramVoice().unread(opened.error);
-    if (opened.fd >= 0) sys::close(opened.fd);
-    if (opened.format == formats::Format::other) return;
+    if (opened.format == formats::Format::other) {
+        if (opened.fd >= 0) sys::close(opened.fd);
+        return;
+    }
     take_program_signals(signals);
-    sys::close_range(3, ~0U, 0);
+    sys::close_range(3, static_cast<unsigned>(opened.fd) - 1, 0);
+    sys::close_range(static_cast<unsigned>(opened.fd) + 1, ~0U, 0);
     pipeline::Workspace ws;
     pipeline::ProgramVoice voice;
     // The batch fingerprinted the copy it made: no witness here.
-    const pipeline::Measurement m =
-        pipeline::measure_frame<pipeline::Reading::frames>(image_file_name, {}, ws, voice);
+    const pipeline::Measurement m = pipeline::measure_opened(image_file_name, opened, {}, ws, voice);
     WorkerResult said;
     take_measurement(said, m, ws, pictures);
     if (said.assessed) leave_result(said);
