@@ -10,8 +10,9 @@ table{border-collapse:collapse} td,th{padding:2px 8px;border-bottom:1px solid #e
 th{background:#f3f3f3} td.num{text-align:right;font-variant-numeric:tabular-nums}
 .file{font-family:ui-monospace,monospace;word-break:break-all}
 div.rows{content-visibility:auto;contain-intrinsic-size:auto 15000px}
-table.images{table-layout:fixed;width:100%} .c-number{width:4em} .c-file{width:26%} .c-status{width:5em}
-.c-angle{width:9.5em} .c-fit{width:13em} td.num{white-space:nowrap} .c-trials{width:4em} .c-column{width:5.5em} .c-warnings{width:9em} tr.failed td{background:#fff0f0}
+table.images{table-layout:fixed;width:100%} .c-number{width:3em} .c-file{width:16%} .c-status{width:4em}
+.c-angle{width:7.5em} .c-fit{width:9em} td.num{white-space:nowrap} td.num.fit{white-space:normal} .c-trials{width:3.5em} .c-column{width:5.5em} .c-warnings{width:8em} tr.failed td{background:#fff0f0}
+table.images td:not(.num){overflow-wrap:anywhere}
 tr.unusual td{background:#fffbe6} .unusual{color:#8a5a00} .note{color:#444}
 pre.diagnostic{white-space:pre-wrap;word-break:break-all;background:#fff0f0;padding:6px;border-left:3px solid #c22}
 .figures{display:flex;flex-wrap:wrap;gap:18px;align-items:flex-start} figure{margin:0;max-width:540px}
